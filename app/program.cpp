@@ -12,7 +12,8 @@
 #include "logging/timed_work.h"
 #include "platform/clock.h"
 #include "settings/settings.h"
-#include "stations/easyweather.h"
+
+#include <limits>
 
 #include <QDir>
 #include <QFile>
@@ -51,20 +52,15 @@ void RemoveEntry(const QString& path)
 
 }  // namespace
 
-ReaderGroup ReaderGroupOf(int stationType)
+std::optional<int> PublishingPeriodMs(std::int64_t intervalMinutes)
 {
-    switch (stationType) {
-    case 0:
-    case 1:
-        return ReaderGroup::Davis;
-    case 2:
-    case 3:
-        return ReaderGroup::Oregon;
-    case 6:
-        return ReaderGroup::Ws2300;
-    default:
-        return ReaderGroup::FileOrUsb;
-    }
+    if (intervalMinutes <= 0)
+        return std::nullopt;
+    constexpr std::int64_t kLongestMs = std::numeric_limits<int>::max();
+    constexpr std::int64_t kMinuteMs = kMinute;
+    // Past about 24 days a timer cannot wait in one go; such an interval is
+    // held at the longest it can, rather than wrapping round to a negative.
+    return static_cast<int>(intervalMinutes >= kLongestMs / kMinuteMs ? kLongestMs : intervalMinutes * kMinuteMs);
 }
 
 QString Program::versionText()
@@ -95,7 +91,7 @@ bool Program::FormCreate()
 
     if (!QDir().mkpath(m_dataFolder))
         return false;
-    m_diagnostics = std::make_unique<Diagnostics>(m_programFolder, m_clock);
+    m_diagnostics = std::make_unique<Diagnostics>(m_programFolder, m_clock, &m_hub);
     ProgramLog& log = m_diagnostics->program;
     log.LogMessage(QStringLiteral("Brezmor %1 Build %2 startup").arg(versionText()).arg(BREZMOR_BUILD));
     log.LogMessage(QStringLiteral("{OSVI}"));
@@ -108,7 +104,9 @@ bool Program::FormCreate()
     BackupDataFiles();
     m_diagnostics->debug.setEnabled(m_settings->boolean(Setting::StationLogging));
 
-    m_core = std::make_unique<WeatherCore>(*m_settings, m_clock, m_regional, *m_diagnostics, m_dataFolder);
+    m_core = std::make_unique<WeatherCore>(*m_settings, m_clock, m_regional, *m_diagnostics, m_hub, m_dataFolder);
+    const std::optional<StationType> type = StationTypeFromCode(m_settings->integer(Setting::Type));
+    m_core->setStationNeeds(NeedsOf(AbilitiesOf(type.value_or(StationType::None))));
     if (m_drive == ClockDrive::Replay)
         m_core->setTodayFileWrites(TodayFileWrites::DayEndAndClose);
     m_threadToVcl = std::make_unique<ThreadToVCL>(
@@ -117,8 +115,9 @@ bool Program::FormCreate()
     m_graphs = std::make_unique<GraphData>();
     m_dataLog = std::make_unique<DataLog>(*m_core, m_dataFolder);
     m_rollover = std::make_unique<DayRollover>(*m_core, m_dataFolder);
-    m_rollover->addObserver([this](const FinishedDay& day) {
+    connect(&m_hub, &EngineHub::dayFinished, this, [this](const FinishedDay& day) {
         m_graphs->addDay(ToDateTime(day.date), day.lowTemp, day.highTemp, day.averageTemp, day.rainToday);
+        Q_EMIT m_hub.graphPointsAdded(GraphUpdate::Day);
     });
     m_timedWork = std::make_unique<TimedWork>(*m_core, *m_dataLog, *m_rollover, *m_graphs);
 
@@ -132,36 +131,46 @@ bool Program::FormCreate()
     return true;
 }
 
-void Program::startStation(bool withReader)
+const WeatherView& Program::view() const
 {
-    const int type = m_settings->integer(Setting::Type);
+    return m_core->view();
+}
+
+ReaderContext Program::readerContext()
+{
+    return ReaderContext{
+        *m_core,
+        *m_threadToVcl,
+        m_clock,
+        m_diagnostics->program,
+        m_diagnostics->debug,
+        m_hub,
+        [this] { m_core->PressureTrendText(); },
+        [this] { StartTimedWork(); },
+        [this](QString prefix, HistoryCatchUp::Finished finished) {
+            return std::make_unique<HistoryCatchUp>(*m_core, *m_dataLog, *m_rollover, std::move(prefix),
+                                                    std::move(finished));
+        },
+    };
+}
+
+void Program::startStation(ReaderChoice choice)
+{
+    const ReaderSettings settings = ReaderSettings::from(*m_settings, m_core->units());
     // Every start rebuilds the trend lists from the data logs, so a restart
     // shows the right trends at once.
     LoadRecentSamples(*m_core, m_dataFolder);
-    if (withReader) {
-        switch (ReaderGroupOf(type)) {
-        case ReaderGroup::FileOrUsb:
-            if (type == 4)
-                startEasyWeather();
-            break;
-        case ReaderGroup::Davis:
-        case ReaderGroup::Oregon:
-        case ReaderGroup::Ws2300:
-            m_diagnostics->program.LogMessage(
-                QStringLiteral("No reader for station type %1 in this version; running without readings").arg(type));
-            break;
-        }
-    }
+    ReaderContext context = readerContext();
+    if (choice == ReaderChoice::Configured)
+        m_reader = MakeStationReader(settings, context);
+    else if (choice == ReaderChoice::Demo)
+        m_reader = MakeDemoStationReader(settings, context);
+    if (m_reader)
+        m_reader->start();
     m_timedWork->setStationStarted(true);
-    if (!withReader || type == 4)
+    const bool readerStartsTimedWork = m_reader && m_reader->startsTimedWork();
+    if (choice != ReaderChoice::Configured || (settings.type == StationType::EasyWeather && !readerStartsTimedWork))
         StartTimedWork();
-}
-
-void Program::startEasyWeather()
-{
-    m_easyWeather = std::make_unique<EasyWeatherReader>(
-        *m_core, [this] { m_core->PressureTrendText(); }, m_core->units(), *m_settings, m_clock, m_diagnostics->debug);
-    m_easyWeather->start();
 }
 
 void Program::StartTimedWork()
@@ -170,21 +179,29 @@ void Program::StartTimedWork()
         return;
     m_timedWorkStarted = true;
     m_minuteClock->activate(m_drive == ClockDrive::Live);
+    armPublishingTimers();
+}
+
+void Program::armPublishingTimers()
+{
     const Settings& s = *m_settings;
     // Nothing is published from a replay: it runs on simulated time.
     const bool publish = m_drive == ClockDrive::Live;
-    const auto arm = [publish](QTimer& timer, bool enabled, int periodMs) {
-        timer.setInterval(periodMs);
-        if (enabled && publish)
-            timer.start();
-        else
-            timer.stop();
+    const auto arm = [publish](QTimer& timer, bool enabled, std::optional<int> periodMs) {
+        if (enabled && publish && periodMs) {
+            timer.start(*periodMs);
+            return;
+        }
+        timer.stop();
+        if (periodMs)
+            timer.setInterval(*periodMs);
     };
+    constexpr int kRapidFireMs = 5000;
     arm(m_publishing.weatherUnderground, s.boolean(Setting::WundergroundEnabled),
-        s.boolean(Setting::RapidFire) ? 5000 : s.integer(Setting::WundergroundInterval) * kMinute);
-    arm(m_publishing.pwsWeather, s.boolean(Setting::PwsEnabled), s.integer(Setting::PwsInterval) * kMinute);
-    arm(m_publishing.aprs, s.boolean(Setting::AprsEnabled), s.integer(Setting::AprsInterval) * kMinute);
-    arm(m_publishing.web, s.boolean(Setting::AutoUpdate), s.integer(Setting::UpdateInterval) * kMinute);
+        s.boolean(Setting::RapidFire) ? kRapidFireMs : PublishingPeriodMs(s.integer(Setting::WundergroundInterval)));
+    arm(m_publishing.pwsWeather, s.boolean(Setting::PwsEnabled), PublishingPeriodMs(s.integer(Setting::PwsInterval)));
+    arm(m_publishing.aprs, s.boolean(Setting::AprsEnabled), PublishingPeriodMs(s.integer(Setting::AprsInterval)));
+    arm(m_publishing.web, s.boolean(Setting::AutoUpdate), PublishingPeriodMs(s.integer(Setting::UpdateInterval)));
 }
 
 void Program::FormClose()
@@ -193,8 +210,8 @@ void Program::FormClose()
         return;
     m_closed = true;
     m_stationThreads.terminateAll();
-    if (m_easyWeather)
-        m_easyWeather->stop();
+    if (m_reader)
+        m_reader->stop();
     m_minuteClock->deactivate();
     m_publishing.weatherUnderground.stop();
     m_publishing.pwsWeather.stop();

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "core/hub.h"
 #include "platform/datetime.h"
 #include "platform/regional.h"
+#include "stations/station_reader.h"
 #include "stations/station_thread.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace brezmor {
 
@@ -16,21 +20,27 @@ class Clock;
 class DataLog;
 class DayRollover;
 struct Diagnostics;
-class EasyWeatherReader;
 class GraphData;
 class MinuteHourClock;
 class Settings;
 class ThreadToVCL;
 class TimedWork;
 class WeatherCore;
+class WeatherView;
 
 // Where the minutes come from: the live clock's own tick timer, or the
 // replay, which steps the simulated clock and ticks the minute clock itself.
 enum class ClockDrive { Live, Replay };
 
-// The reader group of a station type, which decides how the station starts.
-enum class ReaderGroup { Davis = 0, Oregon = 1, FileOrUsb = 2, Ws2300 = 3 };
-[[nodiscard]] ReaderGroup ReaderGroupOf(int stationType);
+// Which reader the station start-up makes: the configured type's, none (the
+// replay feeds the handlers itself), or the built-in demo station.
+enum class ReaderChoice { Configured, None, Demo };
+
+// The period of a publishing timer, or nothing when the timer must stay
+// stopped: an interval of 0 or less means the service is stopped (a 0 ms
+// timer would fire on every pass of the event loop and hammer a server).
+// Computed in 64 bits and held at the longest period a timer takes.
+[[nodiscard]] std::optional<int> PublishingPeriodMs(std::int64_t intervalMinutes);
 
 // The program without its windows: start-up in its fixed order, the timed
 // work once the station has started, and the shutdown that saves everything.
@@ -44,12 +54,16 @@ public:
     // The start-up sequence (the main window attaches after the records are
     // read). Returns false when the program folder cannot be used.
     bool FormCreate();
-    // The station start-up at the end of start-up: starts the reader of the
-    // configured type. `withReader` false starts no reader (the replay).
-    void startStation(bool withReader = true);
+    // The station start-up at the end of start-up: makes and starts the
+    // reader, tells the core what the station needs, and starts the timed
+    // work for the types whose reader does not start it itself.
+    void startStation(ReaderChoice choice = ReaderChoice::Configured);
     // Activates the minute and hour clock and the publishing timers; once per
     // successful station start.
     void StartTimedWork();
+    // Sets each publishing timer's period and state from the settings: at
+    // StartTimedWork and when the internet settings are confirmed.
+    void armPublishingTimers();
     // Stops every source of timed work, then writes the today file and the
     // settings. Safe to call twice.
     void FormClose();
@@ -58,6 +72,10 @@ public:
     void BackupDataFiles();
 
     [[nodiscard]] WeatherCore& core() { return *m_core; }
+    // What windows and publishers read and follow.
+    [[nodiscard]] const WeatherView& view() const;
+    [[nodiscard]] EngineHub& hub() { return m_hub; }
+    [[nodiscard]] StationReader* reader() { return m_reader.get(); }
     [[nodiscard]] Settings& settings() { return *m_settings; }
     [[nodiscard]] Diagnostics& diagnostics() { return *m_diagnostics; }
     [[nodiscard]] MinuteHourClock& minuteClock() { return *m_minuteClock; }
@@ -86,8 +104,10 @@ public:
     [[nodiscard]] static QString versionText();
 
 private:
-    void startEasyWeather();
+    [[nodiscard]] ReaderContext readerContext();
 
+    // First, so that it outlives everything that raises its signals.
+    EngineHub m_hub;
     QString m_programFolder;
     QString m_dataFolder;
     QString m_backupFolder;
@@ -103,7 +123,7 @@ private:
     std::unique_ptr<TimedWork> m_timedWork;
     std::unique_ptr<MinuteHourClock> m_minuteClock;
     std::unique_ptr<ThreadToVCL> m_threadToVcl;
-    std::unique_ptr<EasyWeatherReader> m_easyWeather;
+    std::unique_ptr<StationReader> m_reader;
     StationThreads m_stationThreads;
     PublishingTimers m_publishing;
     bool m_timedWorkStarted = false;

@@ -9,6 +9,7 @@
 #include "core/weather_core.h"
 #include "settings/settings.h"
 #include "stations/demo_station.h"
+#include "stations/station_reader.h"
 #include "suspend_watch.h"
 
 #include <QCommandLineParser>
@@ -108,6 +109,22 @@ std::variant<Options, ExitCode> Parse(const QStringList& arguments)
     return options;
 }
 
+// Without windows, what a window would show at once goes to the terminal:
+// a catch-up's progress on one line, and messages meant for a message box.
+void FollowOnTerminal(EngineHub& hub)
+{
+    QObject::connect(&hub, &EngineHub::catchUpProgress, &hub, [](int percent) {
+        std::printf("\rDownloading data: %d%%", percent);
+        std::fflush(stdout);
+    });
+    QObject::connect(&hub, &EngineHub::catchUpFinished, &hub, [] {
+        std::printf("\rDownloading data: done\n");
+        std::fflush(stdout);
+    });
+    QObject::connect(&hub, &EngineHub::stationMessage, &hub,
+                     [](const QString& text) { std::fprintf(stderr, "brezmor: %s\n", qPrintable(text)); });
+}
+
 // The time of the first message of a replay file: the run starts there.
 std::optional<TDateTime> FirstReplayTime(std::istream& input)
 {
@@ -137,7 +154,7 @@ ExitCode RunReplayMode(const Options& options)
         std::fprintf(stderr, "brezmor: cannot use the program folder %s\n", qPrintable(options.root));
         return ExitCode::Failure;
     }
-    program.startStation(/*withReader=*/false);
+    program.startStation(ReaderChoice::None);
     // SIGINT and SIGTERM end the replay between two lines, through the
     // normal shutdown, so everything read so far is saved.
     std::signal(SIGINT, OnTerminationSignal);
@@ -174,13 +191,11 @@ ExitCode RunLive(const Options& options)
         program.diagnostics().program.LogMessage(QStringLiteral("The computer is about to suspend; closing"));
         QCoreApplication::quit();
     });
-    std::unique_ptr<DemoStation> demo;
+    FollowOnTerminal(program.hub());
     if (options.mode == Options::Mode::Demo) {
         PrepareDemoSettings(program.settings());
         program.core().applyUnitSettings();
-        demo = std::make_unique<DemoStation>(program.threadToVcl(), program.core().units(), clock);
-        program.startStation(/*withReader=*/false);
-        demo->start();
+        program.startStation(ReaderChoice::Demo);
         std::printf("Brezmor demo: a simulated station writes to %s every minute. Ctrl+C stops it.\n",
                     qPrintable(QDir(program.dataFolder()).absolutePath()));
     } else {
@@ -190,8 +205,6 @@ ExitCode RunLive(const Options& options)
     }
     std::fflush(stdout);
     QCoreApplication::exec();
-    if (demo)
-        demo->stop();
     program.FormClose();
     return ExitCode::Success;
 }

@@ -69,7 +69,7 @@ void BM_Replay(benchmark::State& state)
             state.SkipWithError("cannot use the program folder");
             return;
         }
-        program.startStation(/*withReader=*/false);
+        program.startStation(ReaderChoice::None);
         const double rssAtStart = MemoryFigure("VmRSS:");
         const QString error = RunReplay(input, program, clock);
         rssGrowth = MemoryFigure("VmRSS:") - rssAtStart;

@@ -107,7 +107,7 @@ public:
 
         Program first(m_root.path(), clock, regional, ClockDrive::Replay);
         m_ready = m_ready && first.FormCreate();
-        first.startStation(/*withReader=*/false);
+        first.startStation(ReaderChoice::None);
         first.FormClose();
     }
 
@@ -144,7 +144,7 @@ void BM_StartUpOnTenYears(benchmark::State& state)
             state.SkipWithError("cannot use the program folder");
             return;
         }
-        program.startStation(/*withReader=*/false);
+        program.startStation(ReaderChoice::None);
         program.FormClose();
     }
 }

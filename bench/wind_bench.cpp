@@ -1,5 +1,5 @@
 #include "core/diagnostics.h"
-#include "core/display.h"
+#include "core/hub.h"
 #include "core/weather_core.h"
 #include "platform/clock.h"
 #include "platform/regional.h"
@@ -20,16 +20,14 @@ constexpr TDateTime kStart = 46037.5;  // 2026-01-15 12:00
 constexpr TDateTime kTwoSeconds = 2.0 / kSecondsPerDay;
 
 // What a main window costs the handler: it takes every text and the rose.
-class ListeningWindow final : public ConditionsObserver {
+class ListeningWindow final : public QObject {
 public:
-    void displayChanged(Display field, const QString& text) override
+    ListeningWindow(EngineHub& hub, const WeatherView& view)
     {
-        benchmark::DoNotOptimize(field);
-        benchmark::DoNotOptimize(text.size());
-    }
-    void windRoseChanged(const std::array<float, 16>& sectorTotals) override
-    {
-        benchmark::DoNotOptimize(sectorTotals.data());
+        connect(&hub, &EngineHub::displayChanged, this,
+                [&view](Display field) { benchmark::DoNotOptimize(view.displayText(field).size()); });
+        connect(&hub, &EngineHub::windRoseChanged, this,
+                [&view] { benchmark::DoNotOptimize(view.windRoseTotals().data()); });
     }
 };
 
@@ -42,10 +40,10 @@ public:
         : m_regional(RegionalSettings::fromLocale(QLocale::c())),
           m_clock(kStart),
           m_settings(m_folder.filePath(QStringLiteral("Brezmor.ini")), m_regional, m_folder.path()),
-          m_diagnostics(m_folder.path(), m_clock)
+          m_diagnostics(m_folder.path(), m_clock, &m_hub)
     {
         m_settings.setBoolean(Setting::Wind10MinAverage, true);
-        m_core = std::make_unique<WeatherCore>(m_settings, m_clock, m_regional, m_diagnostics,
+        m_core = std::make_unique<WeatherCore>(m_settings, m_clock, m_regional, m_diagnostics, m_hub,
                                                m_folder.filePath(QStringLiteral("data")));
         m_core->DoWind(270, 60.0f, 60.0f, m_time);
         for (int i = 0; i < WindHistory::kRoseSize; ++i)
@@ -66,6 +64,7 @@ private:
     RegionalSettings m_regional;
     SimulatedClock m_clock;
     Settings m_settings;
+    EngineHub m_hub;
     Diagnostics m_diagnostics;
     std::unique_ptr<WeatherCore> m_core;
     TDateTime m_time = kStart;
@@ -84,11 +83,9 @@ BENCHMARK(BM_DoWindHeadless);
 void BM_DoWindWatched(benchmark::State& state)
 {
     WindBench bench;
-    ListeningWindow window;
-    bench.core().display().addObserver(&window);
+    const ListeningWindow window(bench.core().hub(), bench.core().view());
     for (auto _ : state)
         bench.reading();
-    bench.core().display().removeObserver(&window);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DoWindWatched);

@@ -52,7 +52,7 @@ AlarmDirection Alarms::direction(AlarmId alarm)
     return low ? AlarmDirection::Low : AlarmDirection::High;
 }
 
-void Alarms::CheckAlarm(AlarmId alarm, float reading)
+std::optional<AlarmEvent> Alarms::CheckAlarm(AlarmId alarm, float reading)
 {
     const int n = Number(alarm);
     const AlarmState before = m_states[n];
@@ -60,24 +60,25 @@ void Alarms::CheckAlarm(AlarmId alarm, float reading)
     const AlarmState after = brezmor::CheckAlarm(m_settings.boolean(alarmSet(n)), direction(alarm), before,
                                                  m_settings.single(alarmThreshold(n)), reading);
     if (after == before)
-        return;
-    setState(alarm, after, after == AlarmState::Raised && m_settings.boolean(alarmSound(n)));
+        return std::nullopt;
+    return setState(alarm, after, after == AlarmState::Raised && m_settings.boolean(alarmSound(n)));
 }
 
-void Alarms::acknowledge(AlarmCaption caption)
+std::vector<AlarmEvent> Alarms::acknowledge(AlarmCaption caption)
 {
+    std::vector<AlarmEvent> events;
     for (const AlarmId alarm : AcknowledgedBy(caption))
-        setState(alarm, AlarmState::Idle, false);
+        events.push_back(setState(alarm, AlarmState::Idle, false));
+    return events;
 }
 
-void Alarms::setState(AlarmId alarm, AlarmState state, bool playSound)
+AlarmEvent Alarms::setState(AlarmId alarm, AlarmState state, bool playSound)
 {
     m_states[Number(alarm)] = state;
     AlarmEvent event{alarm, state, playSound, QString()};
     if (playSound)
         event.soundFile = m_settings.text(alarmSoundFile(Number(alarm)));
-    for (const Observer& observer : m_observers)
-        observer(event);
+    return event;
 }
 
 }  // namespace brezmor

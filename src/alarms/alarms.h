@@ -5,7 +5,7 @@
 #include <QString>
 
 #include <array>
-#include <functional>
+#include <optional>
 #include <vector>
 
 namespace brezmor {
@@ -41,28 +41,26 @@ struct AlarmEvent {
 [[nodiscard]] AlarmState CheckAlarm(bool enabled, AlarmDirection direction, AlarmState state, float threshold,
                                     float reading);
 
+// The alarms' states. It says what changed and leaves telling anyone to the
+// weather core, which raises each change on the hub.
 class Alarms {
 public:
-    using Observer = std::function<void(const AlarmEvent&)>;
-
     explicit Alarms(const Settings& settings);
 
     // Evaluates one alarm against a new reading of its quantity, with the
-    // threshold, switch and sound of the settings at this moment.
-    void CheckAlarm(AlarmId alarm, float reading);
-    void acknowledge(AlarmCaption caption);
+    // threshold, switch and sound of the settings at this moment; the change
+    // of state, if any.
+    [[nodiscard]] std::optional<AlarmEvent> CheckAlarm(AlarmId alarm, float reading);
+    [[nodiscard]] std::vector<AlarmEvent> acknowledge(AlarmCaption caption);
 
     [[nodiscard]] AlarmState state(AlarmId alarm) const { return m_states[static_cast<int>(alarm)]; }
     [[nodiscard]] static AlarmDirection direction(AlarmId alarm);
 
-    void addObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
-
 private:
-    void setState(AlarmId alarm, AlarmState state, bool playSound);
+    [[nodiscard]] AlarmEvent setState(AlarmId alarm, AlarmState state, bool playSound);
 
     const Settings& m_settings;
     std::array<AlarmState, kAlarmCount> m_states{};
-    std::vector<Observer> m_observers;
 };
 
 }  // namespace brezmor

@@ -66,6 +66,7 @@ struct CurrentConditions {
     float pressure = 0.0f;  // sea level, calibrated
     float pressureTrend = 0.0f;  // change per hour
     QString pressureTrendText = QStringLiteral("Steady");
+    QString temperatureTrendText = QStringLiteral("0");  // per hour, as shown: "+0.3", "-1.2", "0"
     QString forecast = QStringLiteral("Not available");
 
     // Wind
@@ -97,7 +98,12 @@ struct CurrentConditions {
     float consoleBatteryVolts = 0.0f;
     QString transmitterBattery;
 
+    // When the last reading cycle ended ("Last data read at").
+    TDateTime lastDataRead = 0.0;
+
     // Flags
+    // The average-bearing sums overflowed; the heading says so.
+    bool averageBearingFailed = false;
     bool windReceived = false;
     bool rainReceived = false;
     bool outdoorTempReceived = false;

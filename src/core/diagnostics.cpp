@@ -1,5 +1,7 @@
 #include "core/diagnostics.h"
 
+#include "core/hub.h"
+
 #include "platform/clock.h"
 #include "platform/windows1252.h"
 
@@ -133,19 +135,21 @@ void DebugLog::flushLocked()
     }
 }
 
-ErrorLog::ErrorLog(const Clock& clock) : m_clock(clock) {}
+ErrorLog::ErrorLog(const Clock& clock, EngineHub* hub) : m_clock(clock), m_hub(hub) {}
 
 void ErrorLog::LogMessage(const QString& text)
 {
+    const QString line =
+        ToQDateTime(m_clock.now()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ") + text;
     {
         const std::lock_guard lock(m_mutex);
         while (static_cast<int>(m_lines.size()) >= kMaxLines)
             m_lines.pop_front();
-        m_lines.push_back(ToQDateTime(m_clock.now()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                          + QStringLiteral(" : ") + text);
+        m_lines.push_back(line);
         m_lampOn = true;
     }
-    notify();
+    if (m_hub)
+        m_hub->postErrorLine(line);
 }
 
 QStringList ErrorLog::lines() const
@@ -166,30 +170,14 @@ void ErrorLog::acknowledge()
         const std::lock_guard lock(m_mutex);
         m_lampOn = false;
     }
-    notify();
+    if (m_hub)
+        Q_EMIT m_hub->errorLampChanged(false);
 }
 
-void ErrorLog::addObserver(Observer observer)
-{
-    const std::lock_guard lock(m_mutex);
-    m_observers.push_back(std::move(observer));
-}
-
-void ErrorLog::notify()
-{
-    std::vector<Observer> observers;
-    {
-        const std::lock_guard lock(m_mutex);
-        observers = m_observers;
-    }
-    for (const Observer& observer : observers)
-        observer();
-}
-
-Diagnostics::Diagnostics(QString programFolder, const Clock& clock)
+Diagnostics::Diagnostics(QString programFolder, const Clock& clock, EngineHub* hub)
     : program(QDir(programFolder).filePath(QStringLiteral("Diags")), clock),
       debug(QDir(programFolder).filePath(QStringLiteral("debug.log"))),
-      errors(clock)
+      errors(clock, hub)
 {
 }
 

@@ -4,13 +4,13 @@
 #include <QStringList>
 
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <vector>
 
 namespace brezmor {
 
 class Clock;
+class EngineHub;
 
 // The program log: start-up, catch-up, rollover and xAP events, always on.
 // Each run writes a new file in the "Diags" folder; at most nine generations
@@ -64,36 +64,34 @@ private:
 };
 
 // The error log behind the main window's error lamp: the latest 256 upload
-// and USB-station errors.
+// and USB-station errors. Each new line and each change of the lamp reaches
+// the hub, on the hub's thread whichever thread wrote.
 class ErrorLog {
 public:
     static constexpr int kMaxLines = 256;
-    using Observer = std::function<void()>;
 
-    explicit ErrorLog(const Clock& clock);
+    // Without a hub (tests of other parts) nobody hears of the lines.
+    ErrorLog(const Clock& clock, EngineHub* hub);
 
     // `LogMessage`: the current date and time, " : " and the text; lights the lamp.
     void LogMessage(const QString& text);
     [[nodiscard]] QStringList lines() const;
     [[nodiscard]] bool lampOn() const;
     // A click on the lamp switches it off (the window then shows the list).
+    // Main thread.
     void acknowledge();
-    // Called on the thread that wrote, after each change of lines or lamp.
-    void addObserver(Observer observer);
 
 private:
-    void notify();
-
     const Clock& m_clock;
+    EngineHub* m_hub;
     std::deque<QString> m_lines;
     bool m_lampOn = false;
-    std::vector<Observer> m_observers;
     mutable std::mutex m_mutex;
 };
 
 // The three channels, created once at start-up and passed to whoever writes.
 struct Diagnostics {
-    Diagnostics(QString programFolder, const Clock& clock);
+    Diagnostics(QString programFolder, const Clock& clock, EngineHub* hub = nullptr);
 
     ProgramLog program;
     DebugLog debug;

@@ -67,21 +67,21 @@ void WeatherCore::DoRain(float counter, float rate, TDateTime time)
 
     const float rainToday = (counter - m_conditions.rainCounterDayStart) * mult;
     m_conditions.rainToday = rainToday;
-    m_display.show(Display::RainToday, [&] { return m_units.FormatRain(rainToday); });
+    showField(Display::RainToday);
 
     const float rainThisMonth = m_conditions.rainMonth + rainToday;
     const float rainThisYear = m_conditions.rainYear + rainToday;
-    m_display.show(Display::RainMonth, [&] { return m_units.FormatRain(rainThisMonth); });
-    m_display.show(Display::RainYear, [&] { return m_units.FormatRain(rainThisYear); });
+    showField(Display::RainMonth);
+    showField(Display::RainYear);
 
     if (beatsHigh(rainToday, m_records.record(HighDailyRainRecord).value))
-        m_records.NewRecord(HighDailyRainRecord, time, rainToday);
+        newRecord(HighDailyRainRecord, time, rainToday);
     if (beatsHigh(rainThisMonth, m_records.record(HighMonthlyRainRecord).value))
-        m_records.NewRecord(HighMonthlyRainRecord, time, rainThisMonth);
+        newRecord(HighMonthlyRainRecord, time, rainThisMonth);
 
-    m_alarms.CheckAlarm(AlarmId::HighRainToday, rainToday);
+    checkAlarm(AlarmId::HighRainToday, rainToday);
 
-    m_display.show(Display::RainYesterday, [&] { return m_units.FormatRain(m_conditions.rainYesterday * mult); });
+    showField(Display::RainYesterday);
 
     m_conditions.rainReceived = true;
 }
@@ -89,21 +89,21 @@ void WeatherCore::DoRain(float counter, float rate, TDateTime time)
 void WeatherCore::updateRainRate(float rate, TDateTime time)
 {
     m_conditions.rainRate = rate;
-    m_display.show(Display::RainRate, [&] { return m_units.FormatRain(rate); });
+    showField(Display::RainRate);
 
     if (beatsHigh(rate, m_records.record(HighRainRateRecord).value))
-        m_records.NewRecord(HighRainRateRecord, time, rate);
-    m_alarms.CheckAlarm(AlarmId::HighRainRate, rate);
+        newRecord(HighRainRateRecord, time, rate);
+    checkAlarm(AlarmId::HighRainRate, rate);
 
     TodayExtremes& today = m_conditions.today;
     if (beatsHigh(rate, today.highRainRate))
         setTodayExtreme(today.highRainRate, today.highRainRateTime, rate, time, Display::TodayHighRainRate,
-                        Display::TodayHighRainRateTime, &Units::FormatRain);
+                        Display::TodayHighRainRateTime);
 }
 
-// The USB station reports no rate, so it comes from the counter's rise over
+// A station that reports no rate gets it from the counter's rise over
 // the last five and a half minutes of samples.
-void WeatherCore::updateUsbRainRate(TDateTime now)
+void WeatherCore::updateRainRateFromCounter(TDateTime now)
 {
     const std::deque<TLastHourData>& samples = m_trends.lastHour();
     if (samples.size() < 2)

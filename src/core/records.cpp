@@ -127,7 +127,7 @@ void AllTimeRecords::ReadAllTimeRecords()
     }
 }
 
-void AllTimeRecords::NewRecord(int index, TDateTime time, float value)
+RecordEvent AllTimeRecords::NewRecord(int index, TDateTime time, float value)
 {
     setRecord(index, value, time);
     WriteAllTimeRecords();
@@ -138,9 +138,7 @@ void AllTimeRecords::NewRecord(int index, TDateTime time, float value)
         signalled = !m_monthlyRainAlerted;
         m_monthlyRainAlerted = true;
     }
-    const RecordEvent event{index, signalled};
-    for (const Observer& observer : m_observers)
-        observer(event);
+    return RecordEvent{index, signalled};
 }
 
 bool AllTimeRecords::WriteAllTimeRecords()

@@ -50,8 +50,6 @@ struct RecordEvent {
 
 class AllTimeRecords {
 public:
-    using Observer = std::function<void(const RecordEvent&)>;
-
     AllTimeRecords(QString filePath, const Clock& clock, Diagnostics& diagnostics);
 
     [[nodiscard]] static float defaultValue(int index);
@@ -62,8 +60,8 @@ public:
     // position says, whatever index it carries. A note of anything wrong
     // with an existing file goes to the program log.
     void ReadAllTimeRecords();
-    // Stores the record, rewrites the file and announces it.
-    void NewRecord(int index, TDateTime time, float value);
+    // Stores the record and rewrites the file; what to announce.
+    [[nodiscard]] RecordEvent NewRecord(int index, TDateTime time, float value);
     // Rewrites the whole file through a temporary file, so that a power cut
     // leaves either the old or the new records. False when it failed (logged).
     bool WriteAllTimeRecords();
@@ -75,15 +73,12 @@ public:
     // The rollover clears the monthly-rain alert on the first day of a month.
     void clearMonthlyRainAlert() { m_monthlyRainAlerted = false; }
 
-    void addObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
-
 private:
     QString m_filePath;
     const Clock& m_clock;
     Diagnostics& m_diagnostics;
     std::array<TAllTimeRecord, kRecordCount> m_records{};
     bool m_monthlyRainAlerted = false;
-    std::vector<Observer> m_observers;
 };
 
 }  // namespace brezmor

@@ -19,14 +19,14 @@ void WeatherCore::DoOutsideTemp(float temperature, TDateTime time)
         CalibrateTemperature(temperature, m_settings.single(Setting::TempMult), m_settings.single(Setting::TempOffset));
     m_conditions.outdoorTemp = t;
     m_conditions.noOutdoorTempYet = false;
-    m_display.show(Display::OutdoorTemp, [&] { return m_units.FormatTemp(t); });
+    showField(Display::OutdoorTemp);
 
     if (beatsHigh(t, m_records.record(HighTempRecord).value))
-        m_records.NewRecord(HighTempRecord, time, t);
-    m_alarms.CheckAlarm(AlarmId::HighTemp, t);
+        newRecord(HighTempRecord, time, t);
+    checkAlarm(AlarmId::HighTemp, t);
     if (beatsLow(t, m_records.record(LowTempRecord).value))
-        m_records.NewRecord(LowTempRecord, time, t);
-    m_alarms.CheckAlarm(AlarmId::LowTemp, t);
+        newRecord(LowTempRecord, time, t);
+    checkAlarm(AlarmId::LowTemp, t);
 
     updateTodayTemperature(t, time);
     computeDerivedFromTemperature(t);
@@ -38,10 +38,9 @@ void WeatherCore::updateTodayTemperature(float temp, TDateTime time)
     TodayExtremes& today = m_conditions.today;
     if (beatsHigh(temp, today.highTemp))
         setTodayExtreme(today.highTemp, today.highTempTime, temp, time, Display::TodayHighTemp,
-                        Display::TodayHighTempTime, &Units::FormatTemp);
+                        Display::TodayHighTempTime);
     if (beatsLow(temp, today.lowTemp))
-        setTodayExtreme(today.lowTemp, today.lowTempTime, temp, time, Display::TodayLowTemp, Display::TodayLowTempTime,
-                        &Units::FormatTemp);
+        setTodayExtreme(today.lowTemp, today.lowTempTime, temp, time, Display::TodayLowTemp, Display::TodayLowTempTime);
 }
 
 void WeatherCore::computeDerivedFromTemperature(float temp)
@@ -51,18 +50,18 @@ void WeatherCore::computeDerivedFromTemperature(float temp)
     if (m_settings.boolean(Setting::CalculatedDP) && humidity != 0) {
         const double dewPointC = DewPointC(m_units.UserTempToC(temp), humidity);
         m_conditions.dewPoint = isFahrenheit() ? dewPointC * 1.8 + 32.0 : dewPointC;
-        m_display.show(Display::DewPoint, [&] { return m_units.FormatTemp(static_cast<float>(m_conditions.dewPoint)); });
+        showField(Display::DewPoint);
     }
 
     const float tempF = m_units.UserTempToF(temp);
     const float dewPointF = m_units.UserTempToF(static_cast<float>(m_conditions.dewPoint));
     const HeightUnit heightUnit = m_settings.boolean(Setting::AltitudeInFeet) ? HeightUnit::Feet : HeightUnit::Metres;
     m_conditions.cloudBase = CloudBase(tempF, dewPointF, heightUnit);
-    m_display.show(Display::CloudBase, [&] { return QString::number(m_conditions.cloudBase); });
+    showField(Display::CloudBase);
 
     const double heatIndexF = HeatIndexF(tempF, humidity);
     m_conditions.heatIndex = static_cast<float>(isFahrenheit() ? heatIndexF : (heatIndexF - 32.0) / 1.8);
-    m_display.show(Display::HeatIndex, [&] { return m_units.FormatTemp(m_conditions.heatIndex); });
+    showField(Display::HeatIndex);
 }
 
 void WeatherCore::DoOutsideHumidity(int humidity)
@@ -70,7 +69,7 @@ void WeatherCore::DoOutsideHumidity(int humidity)
     m_conditions.outdoorHumidity =
         CalibrateHumidity(humidity, m_settings.boolean(Setting::Humidity98Fix), m_settings.single(Setting::HumMult),
                           m_settings.integer(Setting::HumOffset));
-    m_display.show(Display::OutdoorHumidity, [&] { return QString::number(m_conditions.outdoorHumidity); });
+    showField(Display::OutdoorHumidity);
 }
 
 void WeatherCore::DoOutsideDewpoint(float dewpoint)
@@ -78,7 +77,7 @@ void WeatherCore::DoOutsideDewpoint(float dewpoint)
     if (m_settings.boolean(Setting::CalculatedDP))
         return;
     m_conditions.dewPoint = dewpoint;
-    m_display.show(Display::DewPoint, [&] { return m_units.FormatTemp(dewpoint); });
+    showField(Display::DewPoint);
 }
 
 void WeatherCore::DoWindChill(float chill, TDateTime time)
@@ -89,10 +88,10 @@ void WeatherCore::DoWindChill(float chill, TDateTime time)
                                              m_units.UserWindToKPH(m_conditions.windAverage)))
             : chill;
     m_conditions.windChill = windChill;
-    m_display.show(Display::WindChill, [&] { return m_units.FormatTemp(windChill); });
+    showField(Display::WindChill);
 
     if (beatsLow(windChill, m_records.record(LowWindChillRecord).value))
-        m_records.NewRecord(LowWindChillRecord, time, windChill);
+        newRecord(LowWindChillRecord, time, windChill);
 }
 
 void WeatherCore::addTemperatureSample()
@@ -104,9 +103,7 @@ void WeatherCore::addTemperatureSample()
         m_conditions.tempTotal += m_conditions.outdoorTemp;
     }
     if (m_conditions.tempSamples > 0) {
-        m_display.show(Display::AverageTemp, [&] {
-            return m_units.FormatTemp(m_conditions.tempTotal / static_cast<float>(m_conditions.tempSamples));
-        });
+        showField(Display::AverageTemp);
     }
 }
 

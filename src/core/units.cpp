@@ -77,11 +77,6 @@ bool IsInches(const UnitChoice& choice)
     return choice.rain == static_cast<int>(RainUnit::Inches);
 }
 
-bool IsDavisStation(int stationType)
-{
-    return stationType == 0 || stationType == 1;
-}
-
 }  // namespace
 
 Units::Units(UnitChoice choice, RegionalSettings regional)
@@ -89,7 +84,7 @@ Units::Units(UnitChoice choice, RegionalSettings regional)
     , m_regional(std::move(regional))
     , m_windDecimals(1)
     , m_tempDecimals(1)
-    , m_pressDecimals(DecimalsFor(kPressDecimals, choice.pressure) + (IsDavisStation(choice.stationType) ? 1 : 0))
+    , m_pressDecimals(DecimalsFor(kPressDecimals, choice.pressure) + (choice.extraPressureDecimal ? 1 : 0))
     , m_rainDecimals(DecimalsFor(kRainDecimals, choice.rain))
 {
 }

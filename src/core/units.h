@@ -19,9 +19,9 @@ struct UnitChoice {
     int temperature = 0;
     int pressure = 0;
     int rain = 0;
-    // Vantage Pro (0) and Vantage Pro2 (1) report pressure finely enough to
-    // earn one more displayed decimal.
-    int stationType = -1;
+    // Some consoles report pressure finely enough to earn one more
+    // displayed decimal; the station start-up says so.
+    bool extraPressureDecimal = false;
 };
 
 // The units every stored value, file, page and display uses, chosen once at

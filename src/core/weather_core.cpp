@@ -11,11 +11,12 @@
 namespace brezmor {
 
 WeatherCore::WeatherCore(Settings& settings, const Clock& clock, const RegionalSettings& regional,
-                         Diagnostics& diagnostics, QString dataFolder)
+                         Diagnostics& diagnostics, EngineHub& hub, QString dataFolder)
     : m_settings(settings),
       m_clock(clock),
       m_regional(regional),
       m_diagnostics(diagnostics),
+      m_hub(hub),
       m_units(UnitChoice{}, regional),
       m_records(QDir(dataFolder).filePath(QStringLiteral("alltime.rec")), clock, diagnostics),
       m_alarms(settings),
@@ -28,95 +29,117 @@ void WeatherCore::applyUnitSettings()
 {
     m_units = Units(UnitChoice{m_settings.integer(Setting::WindUnit), m_settings.integer(Setting::TempUnit),
                                m_settings.integer(Setting::PressureUnit), m_settings.integer(Setting::RainUnit),
-                               m_settings.integer(Setting::Type)},
+                               m_stationNeeds.extraPressureDecimal},
                     m_regional);
     m_todayFiles.setRolloverHour(m_settings.integer(Setting::RolloverHour));
+}
+
+void WeatherCore::setStationNeeds(StationNeeds needs)
+{
+    m_stationNeeds = needs;
+    applyUnitSettings();
+}
+
+void WeatherCore::flushTodayfile()
+{
+    if (m_todayFileDirty && m_todayFileWrites == TodayFileWrites::EachCycle)
+        SaveTodayfile();
+}
+
+void WeatherCore::SaveTodayfile()
+{
+    m_todayFileDirty = false;
+    m_todayFiles.WriteTodayfile(m_conditions);
+}
+
+void WeatherCore::newRecord(int index, TDateTime time, float value)
+{
+    Q_EMIT m_hub.recordSet(m_records.NewRecord(index, time, value));
+}
+
+void WeatherCore::checkAlarm(AlarmId alarm, float reading)
+{
+    if (const std::optional<AlarmEvent> event = m_alarms.CheckAlarm(alarm, reading))
+        Q_EMIT m_hub.alarmChanged(*event);
+}
+
+void WeatherCore::acknowledgeAlarms(AlarmCaption caption)
+{
+    for (const AlarmEvent& event : m_alarms.acknowledge(caption))
+        Q_EMIT m_hub.alarmChanged(event);
 }
 
 void WeatherCore::DoInsideHumidity(int humidity)
 {
     m_conditions.indoorHumidity = humidity;
-    m_display.show(Display::IndoorHumidity, [&] { return QString::number(humidity); });
+    showField(Display::IndoorHumidity);
 }
 
 void WeatherCore::DoInsideTemp(float temperature)
 {
     m_conditions.indoorTemp = temperature;
-    m_display.show(Display::IndoorTemp, [&] { return m_units.FormatTemp(temperature); });
+    showField(Display::IndoorTemp);
     m_conditions.indoorTempReceived = true;
 }
 
 void WeatherCore::DoConsoleBattery(float volts)
 {
     m_conditions.consoleBatteryVolts = volts;
-    m_display.show(Display::ConsoleBattery, [&] { return m_units.FormatVolts(volts) + u'v'; });
+    showField(Display::ConsoleBattery);
 }
 
 void WeatherCore::DoTransmitterBattery(const QString& text)
 {
     m_conditions.transmitterBattery = text;
-    m_display.show(Display::TransmitterBattery, [&] { return text; });
+    showField(Display::TransmitterBattery);
 }
 
 void WeatherCore::DoET(float value)
 {
     m_conditions.evapotranspiration = value;
-    m_display.show(Display::Evapotranspiration, [&] { return m_units.FormatET(value); });
+    showField(Display::Evapotranspiration);
 }
 
 void WeatherCore::DoUV(float value)
 {
     m_conditions.uvIndex = value;
-    m_display.show(Display::UvIndex, [&] { return m_units.FormatUV(value); });
+    showField(Display::UvIndex);
 }
 
 void WeatherCore::DoSolarRad(int value)
 {
     m_conditions.solarRadiation = value;
-    m_display.show(Display::SolarRadiation, [&] { return QString::number(value); });
+    showField(Display::SolarRadiation);
 }
 
 void WeatherCore::DoStatusPanel()
 {
-    m_display.show(Display::StatusPanel, [&] {
-        return QStringLiteral("Last data read at ") + FormatDateTime(u"hh:nn:ss", m_clock.now(), m_regional)
-               + QStringLiteral("        ");
-    });
+    m_conditions.lastDataRead = m_clock.now();
+    showField(Display::StatusPanel);
+    flushTodayfile();
 }
 
 void WeatherCore::setTodayExtreme(float& extreme, QString& extremeTime, float reading, TDateTime time, Display field,
-                                  Display timeField, QString (Units::*format)(float) const)
+                                  Display timeField)
 {
     extreme = reading;
     extremeTime = FormatTimeHM(time, m_regional);
-    m_display.show(field, [&] { return (m_units.*format)(reading); });
-    m_display.show(timeField, [&] { return extremeTime; });
+    showField(field);
+    showField(timeField);
     WriteTodayfile();
 }
 
 void WeatherCore::showTodayExtremes() const
 {
-    if (!m_display.watched())
+    if (!m_hub.displayFollowed())
         return;
-    const TodayExtremes& t = m_conditions.today;
-    const auto text = [this](Display field, const QString& value) { m_display.show(field, [&] { return value; }); };
-    text(Display::TodayHighGust, m_units.FormatWind(t.highGust));
-    text(Display::TodayHighGustTime, t.highGustTime);
-    text(Display::TodayHighGustBearing, QString::number(t.highGustBearing));
-    text(Display::TodayHighGustCompass, CompassPoint(t.highGustBearing));
-    text(Display::TodayHighWind, m_units.FormatWind(t.highWind));
-    text(Display::TodayHighWindTime, t.highWindTime);
-    text(Display::TodayHighTemp, m_units.FormatTemp(t.highTemp));
-    text(Display::TodayHighTempTime, t.highTempTime);
-    text(Display::TodayLowTemp, m_units.FormatTemp(t.lowTemp));
-    text(Display::TodayLowTempTime, t.lowTempTime);
-    text(Display::TodayHighPressure, m_units.FormatPress(t.highPressure));
-    text(Display::TodayHighPressureTime, t.highPressureTime);
-    text(Display::TodayLowPressure, m_units.FormatPress(t.lowPressure));
-    text(Display::TodayLowPressureTime, t.lowPressureTime);
-    text(Display::TodayHighRainRate, m_units.FormatRain(t.highRainRate));
-    text(Display::TodayHighRainRateTime, t.highRainRateTime);
-    text(Display::WindRunToday, m_units.FormatWindRun(m_conditions.windRunToday));
+    for (const Display field :
+         {Display::TodayHighGust, Display::TodayHighGustTime, Display::TodayHighGustBearing,
+          Display::TodayHighGustCompass, Display::TodayHighWind, Display::TodayHighWindTime, Display::TodayHighTemp,
+          Display::TodayHighTempTime, Display::TodayLowTemp, Display::TodayLowTempTime, Display::TodayHighPressure,
+          Display::TodayHighPressureTime, Display::TodayLowPressure, Display::TodayLowPressureTime,
+          Display::TodayHighRainRate, Display::TodayHighRainRateTime, Display::WindRunToday})
+        showField(field);
 }
 
 }  // namespace brezmor

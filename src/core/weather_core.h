@@ -3,11 +3,13 @@
 #include "alarms/alarms.h"
 #include "core/conditions.h"
 #include "core/display.h"
+#include "core/hub.h"
 #include "core/messages.h"
 #include "core/records.h"
 #include "core/today_files.h"
 #include "core/trends.h"
 #include "core/units.h"
+#include "core/weather_view.h"
 #include "core/wind.h"
 
 #include <array>
@@ -20,18 +22,33 @@ struct Diagnostics;
 struct RegionalSettings;
 class Settings;
 
+// What the station in use needs of the core. The core never asks which
+// station type it serves; the station start-up tells it this.
+struct StationNeeds {
+    // The console reports pressure finely enough for one more decimal.
+    bool extraPressureDecimal = false;
+    // The station sends a rain counter but no rate: the rate comes from the
+    // counter's rise over the last minutes, once no catch-up is running.
+    bool rainRateFromCounter = false;
+};
+
 // The weather data core: the quantity handlers and the program-wide stores
 // they keep (current conditions, today's extremes, all-time records, alarms).
 // Main thread only. Handlers never touch a window: they update the stores and
-// tell the display observers what changed.
+// tell the hub what changed; consumers read the state through view().
 class WeatherCore final : public QuantityHandlers {
 public:
     WeatherCore(Settings& settings, const Clock& clock, const RegionalSettings& regional,
-                Diagnostics& diagnostics, QString dataFolder);
+                Diagnostics& diagnostics, EngineHub& hub, QString dataFolder);
 
     // Rebuilds the units and decimals from the settings (start-up and after
     // the station dialog).
     void applyUnitSettings();
+    // Set at station start-up, before today's values are shown.
+    void setStationNeeds(StationNeeds needs);
+    [[nodiscard]] const StationNeeds& stationNeeds() const { return m_stationNeeds; }
+    // While a logger catch-up replays records, nothing is derived for "now".
+    void setCatchUpRunning(bool running) { m_catchUpRunning = running; }
 
     void DoWind(int bearing, float speed, float average, TDateTime time) override;
     void DoWindChill(float chill, TDateTime time) override;
@@ -55,14 +72,27 @@ public:
     [[nodiscard]] const CurrentConditions& conditions() const { return m_conditions; }
     [[nodiscard]] const Units& units() const { return m_units; }
     [[nodiscard]] AllTimeRecords& records() { return m_records; }
-    [[nodiscard]] Alarms& alarms() { return m_alarms; }
+    [[nodiscard]] const AllTimeRecords& records() const { return m_records; }
+    [[nodiscard]] const Alarms& alarms() const { return m_alarms; }
     [[nodiscard]] TodayFiles& todayFiles() { return m_todayFiles; }
     [[nodiscard]] const WindHistory& windHistory() const { return m_wind; }
-    [[nodiscard]] DisplayNotifier& display() { return m_display; }
+    [[nodiscard]] EngineHub& hub() { return m_hub; }
+    [[nodiscard]] const WeatherView& view() const { return m_view; }
     [[nodiscard]] TrendSamples& trends() { return m_trends; }
     [[nodiscard]] Settings& settings() { return m_settings; }
+    [[nodiscard]] const Settings& settings() const { return m_settings; }
     [[nodiscard]] const Clock& clock() const { return m_clock; }
     [[nodiscard]] Diagnostics& diagnostics() { return m_diagnostics; }
+    [[nodiscard]] const Diagnostics& diagnostics() const { return m_diagnostics; }
+
+    // Tells the hub that a field's text changed.
+    void showField(Display field) const { Q_EMIT m_hub.displayChanged(field); }
+    // Stores and saves a new all-time record and raises it on the hub.
+    void newRecord(int index, TDateTime time, float value);
+    // A caption click acknowledges its alarms.
+    void acknowledgeAlarms(AlarmCaption caption);
+    // The rain calibration, neutral when not a number.
+    [[nodiscard]] float rainMultiplier() const;
 
     // The sixteen wind-rose sector totals over the rose entries, north first.
     [[nodiscard]] std::array<float, 16> windRoseTotals() const;
@@ -85,21 +115,17 @@ public:
     // before it, and the trends follow: each live minute and each replayed
     // logger record.
     void sampleTrends(TDateTime time);
-    // The USB station derives its rain rate in DoTrends, but only once its
-    // history catch-up has ended.
-    void setUsbHistoryDone(bool done) { m_usbHistoryDone = done; }
-    // The temperature trend per hour as shown ("+0.3", "-1.2", "0"); the web
-    // tags publish the shown text, also when no window shows it.
-    [[nodiscard]] const QString& temperatureTrendText() const { return m_temperatureTrendText; }
 
-    // A today's value changed, or a data-log line was written.
-    void WriteTodayfile()
-    {
-        if (m_todayFileWrites == TodayFileWrites::EveryChange)
-            SaveTodayfile();
-    }
+    // A today's value changed, or a data-log line was written: the today
+    // file must follow. Live, it is written once the reading cycle (or the
+    // minute's work) that changed it is done, so that a cycle costs at most
+    // one replacement and a crash loses at most the cycle in flight.
+    void WriteTodayfile() { m_todayFileDirty = true; }
+    // Writes the today file now if a change awaits it (live only).
+    void flushTodayfile();
+    [[nodiscard]] bool todayFileDirty() const { return m_todayFileDirty; }
     // The rollover and the close write the file whatever the policy.
-    void SaveTodayfile() { m_todayFiles.WriteTodayfile(m_conditions); }
+    void SaveTodayfile();
     void setTodayFileWrites(TodayFileWrites writes) { m_todayFileWrites = writes; }
     // Shows every today's extreme (after a restore).
     void showTodayExtremes() const;
@@ -127,30 +153,33 @@ private:
     // A reading that beat one of today's extremes becomes it, with the
     // reading's time; both are shown and the today file follows.
     void setTodayExtreme(float& extreme, QString& extremeTime, float reading, TDateTime time, Display field,
-                         Display timeField, QString (Units::*format)(float) const);
-    // The calibration settings, neutral when not a number.
+                         Display timeField);
+    void storePressureTrendText(const QString& text);
+    void checkAlarm(AlarmId alarm, float reading);
+    // The pressure calibration, neutral when not a number.
     [[nodiscard]] float pressureOffset() const;
-    [[nodiscard]] float rainMultiplier() const;
     // Stores, shows and offers a calibrated rain rate to the record, the
     // alarm and today's highest.
     void updateRainRate(float rate, TDateTime time);
-    void updateUsbRainRate(TDateTime now);
+    void updateRainRateFromCounter(TDateTime now);
 
     Settings& m_settings;
     const Clock& m_clock;
     const RegionalSettings& m_regional;
     Diagnostics& m_diagnostics;
+    EngineHub& m_hub;
+    StationNeeds m_stationNeeds;
     Units m_units;
     CurrentConditions m_conditions;
-    DisplayNotifier m_display;
+    WeatherView m_view{*this};
     AllTimeRecords m_records;
     Alarms m_alarms;
     TodayFiles m_todayFiles;
     WindHistory m_wind;
     TrendSamples m_trends;
-    TodayFileWrites m_todayFileWrites = TodayFileWrites::EveryChange;
-    bool m_usbHistoryDone = false;
-    QString m_temperatureTrendText = QStringLiteral("0");
+    TodayFileWrites m_todayFileWrites = TodayFileWrites::EachCycle;
+    bool m_todayFileDirty = false;
+    bool m_catchUpRunning = false;
 };
 
 }  // namespace brezmor

@@ -148,13 +148,13 @@ void WeatherCore::DoWind(int bearing, float speed, float average, TDateTime time
     if (speed == 0.0f && zeroBearing)
         b = 0;
     m_conditions.bearing = b;
-    m_display.show(Display::Bearing, [&] { return QString::number(b); });
-    m_display.show(Display::BearingCompass, [&] { return CompassPoint(b); });
+    showField(Display::Bearing);
+    showField(Display::BearingCompass);
 
     m_conditions.rawWindSpeed = speed;
     const float latest = speed * gustMult;
     m_conditions.latestWindSpeed = latest;
-    m_display.show(Display::LatestWind, [&] { return m_units.FormatWind(latest); });
+    showField(Display::LatestWind);
 
     updateWindRose(b, speed);
     checkLatestGust(latest, b, time);
@@ -163,8 +163,8 @@ void WeatherCore::DoWind(int bearing, float speed, float average, TDateTime time
     if (windAverage == 0.0f && zeroBearing)
         m_conditions.averageBearing = 0;
     const int averageBearing = m_conditions.averageBearing;
-    m_display.show(Display::AverageBearing, [&] { return QString::number(averageBearing); });
-    m_display.show(Display::AverageBearingCompass, [&] { return CompassPoint(averageBearing); });
+    showField(Display::AverageBearing);
+    showField(Display::AverageBearingCompass);
     checkAverageSpeed(windAverage, time);
     m_conditions.windReceived = true;
 }
@@ -172,15 +172,15 @@ void WeatherCore::DoWind(int bearing, float speed, float average, TDateTime time
 void WeatherCore::checkLatestGust(float latest, int bearing, TDateTime time)
 {
     if (beatsHigh(latest, m_records.record(HighGustRecord).value))
-        m_records.NewRecord(HighGustRecord, time, latest);
-    m_alarms.CheckAlarm(AlarmId::HighGust, latest);
+        newRecord(HighGustRecord, time, latest);
+    checkAlarm(AlarmId::HighGust, latest);
     TodayExtremes& today = m_conditions.today;
     if (beatsHigh(latest, today.highGust)) {
         today.highGustBearing = bearing;
-        m_display.show(Display::TodayHighGustBearing, [&] { return QString::number(bearing); });
-        m_display.show(Display::TodayHighGustCompass, [&] { return CompassPoint(bearing); });
+        showField(Display::TodayHighGustBearing);
+        showField(Display::TodayHighGustCompass);
         setTodayExtreme(today.highGust, today.highGustTime, latest, time, Display::TodayHighGust,
-                        Display::TodayHighGustTime, &Units::FormatWind);
+                        Display::TodayHighGustTime);
     }
 }
 
@@ -196,28 +196,24 @@ float WeatherCore::updateSpeedHistory(float speed, float stationAverage, float g
     m_conditions.windAverage = windAverage;
 
     m_conditions.windGust = recent.highest * gustMult;
-    m_display.show(Display::WindGust, [&] { return m_units.FormatWind(m_conditions.windGust); });
+    showField(Display::WindGust);
 
     TodayExtremes& today = m_conditions.today;
     if (beatsHigh(windAverage, today.highWind))
         setTodayExtreme(today.highWind, today.highWindTime, windAverage, time, Display::TodayHighWind,
-                        Display::TodayHighWindTime, &Units::FormatWind);
+                        Display::TodayHighWindTime);
     return windAverage;
 }
 
 void WeatherCore::checkAverageSpeed(float windAverage, TDateTime time)
 {
-    m_alarms.CheckAlarm(AlarmId::HighWind, windAverage);
+    checkAlarm(AlarmId::HighWind, windAverage);
 
-    m_display.show(Display::WindAverage, [&] { return m_units.FormatWind(windAverage); });
-    m_display.show(Display::WindCaption, [&] {
-        const auto unit = static_cast<WindUnit>(m_units.choice().wind);
-        return QStringLiteral("Wind - F") + BeaufortForce(windAverage, unit) + u' '
-               + BeaufortDescription(windAverage, unit);
-    });
+    showField(Display::WindAverage);
+    showField(Display::WindCaption);
 
     if (beatsHigh(windAverage, m_records.record(HighWindRecord).value))
-        m_records.NewRecord(HighWindRecord, time, windAverage);
+        newRecord(HighWindRecord, time, windAverage);
 }
 
 void WeatherCore::updateWindRose(int bearing, float rawSpeed)
@@ -225,9 +221,7 @@ void WeatherCore::updateWindRose(int bearing, float rawSpeed)
     const auto index = static_cast<std::size_t>(m_wind.roseIndex);
     m_wind.roseSpeeds[index] = rawSpeed;
     m_wind.roseBearings[index] = bearing;
-    // Only a spider graph needs the sector totals; nobody pays for them headless.
-    if (m_display.watched())
-        m_display.showWindRose(windRoseTotals());
+    Q_EMIT m_hub.windRoseChanged();
     if (m_wind.roseFill < WindHistory::kRoseSize - 1)
         ++m_wind.roseFill;
     m_wind.roseIndex = (m_wind.roseIndex + 1) % WindHistory::kRoseSize;
@@ -255,7 +249,8 @@ void WeatherCore::updateAverageBearing(int bearing, float latest, TDateTime time
         m_diagnostics.debug.writeLineForced(QStringLiteral("***Error in average bearing calc: X = ")
                                             + QString::number(sums.x) + QStringLiteral(" Y = ")
                                             + QString::number(sums.y));
-        m_display.show(Display::Heading, [] { return QStringLiteral("Error!"); });
+        m_conditions.averageBearingFailed = true;
+        showField(Display::Heading);
         return;
     }
     if (sums.x == 0.0f) {
@@ -280,7 +275,7 @@ void WeatherCore::addWindRun(int minutes)
     // One bad reading must not spoil the whole day's run.
     if (std::isfinite(increment))
         m_conditions.windRunToday += increment;
-    m_display.show(Display::WindRunToday, [&] { return m_units.FormatWindRun(m_conditions.windRunToday); });
+    showField(Display::WindRunToday);
 }
 
 }  // namespace brezmor

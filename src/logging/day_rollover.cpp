@@ -29,7 +29,7 @@ void DayRollover::DayReset(TDateTime resetTime)
     CurrentConditions& c = m_core.conditions();
     c.tempTotal = c.outdoorTemp;
     c.tempSamples = 1;
-    m_core.display().show(Display::AverageTemp, [&] { return m_core.units().FormatTemp(c.outdoorTemp); });
+    m_core.showField(Display::AverageTemp);
 
     restartWind(resetTime);
     restartTemperature(resetTime);
@@ -39,7 +39,7 @@ void DayRollover::DayReset(TDateTime resetTime)
     m_core.showTodayExtremes();
     // The yesterday column has no single text; its windows read the texts
     // from the conditions when told.
-    m_core.display().show(Display::YesterdayColumn, [] { return QString(); });
+    m_core.showField(Display::YesterdayColumn);
 
     m_core.SaveTodayfile();
     m_core.todayFiles().WriteYesterdayfile(c);
@@ -75,9 +75,7 @@ void DayRollover::WriteDailySummary(TDateTime resetTime)
         m_core.diagnostics().debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
                                              + QStringLiteral(" Error writing Dayfile: ") + error);
 
-    const FinishedDay day{DateOf(dayEnded), t.lowTemp, t.highTemp, averageTemp, c.rainToday};
-    for (const Observer& observer : m_observers)
-        observer(day);
+    Q_EMIT m_core.hub().dayFinished(FinishedDay{DateOf(dayEnded), t.lowTemp, t.highTemp, averageTemp, c.rainToday});
 }
 
 void DayRollover::carryRainForward(TDateTime resetTime)
@@ -85,7 +83,7 @@ void DayRollover::carryRainForward(TDateTime resetTime)
     CurrentConditions& c = m_core.conditions();
     const QChar decimal = m_core.units().regional().decimalSeparator;
     const QDate date = DateOf(resetTime);
-    const float rainMult = m_core.settings().single(Setting::RainMult);
+    const float rainMult = m_core.rainMultiplier();
 
     logMessage(QStringLiteral("Raintotal = ") + ShortestNumberText(c.rainCounter, decimal)
                + QStringLiteral(" Raindaystart = ") + ShortestNumberText(c.rainCounterDayStart, decimal));
@@ -118,12 +116,8 @@ void DayRollover::carryRainForward(TDateTime resetTime)
     // log line of the rollover minute must not carry yesterday's total.
     c.rainToday = 0.0f;
 
-    const Units& units = m_core.units();
-    DisplayNotifier& display = m_core.display();
-    display.show(Display::RainToday, [&] { return units.FormatRain(c.rainToday); });
-    display.show(Display::RainMonth, [&] { return units.FormatRain(c.rainMonth + c.rainToday); });
-    display.show(Display::RainYear, [&] { return units.FormatRain(c.rainYear + c.rainToday); });
-    display.show(Display::RainYesterday, [&] { return units.FormatRain(c.rainYesterday * rainMult); });
+    for (const Display field : {Display::RainToday, Display::RainMonth, Display::RainYear, Display::RainYesterday})
+        m_core.showField(field);
 }
 
 void DayRollover::restartWind(TDateTime resetTime)
@@ -163,14 +157,14 @@ void DayRollover::restartTemperature(TDateTime resetTime)
     const QString time = FormatTimeHM(resetTime, units.regional());
 
     if (t.highTemp != unset.highTemp && t.highTemp < records.record(LowMaxTempRecord).value)
-        records.NewRecord(LowMaxTempRecord, recordTime, t.highTemp);
+        m_core.newRecord(LowMaxTempRecord, recordTime, t.highTemp);
     y.highTemp = units.FormatTemp(t.highTemp);
     y.highTempTime = t.highTempTime;
     t.highTemp = c.outdoorTemp;
     t.highTempTime = time;
 
     if (t.lowTemp != unset.lowTemp && t.lowTemp > records.record(HighMinTempRecord).value)
-        records.NewRecord(HighMinTempRecord, recordTime, t.lowTemp);
+        m_core.newRecord(HighMinTempRecord, recordTime, t.lowTemp);
     y.lowTemp = units.FormatTemp(t.lowTemp);
     y.lowTempTime = t.lowTempTime;
     t.lowTemp = c.outdoorTemp;
@@ -212,8 +206,7 @@ void DayRollover::restartWindRun()
     CurrentConditions& c = m_core.conditions();
     c.windRunYesterday = c.windRunToday;
     c.windRunToday = 0.0f;
-    const Units& units = m_core.units();
-    m_core.display().show(Display::WindRunYesterday, [&] { return units.FormatWindRun(c.windRunYesterday); });
+    m_core.showField(Display::WindRunYesterday);
 }
 
 void DayRollover::logMessage(const QString& text)

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "core/hub.h"
 #include "platform/datetime.h"
 
-#include <QDate>
 #include <QString>
-
-#include <functional>
-#include <vector>
 
 namespace brezmor {
 
@@ -15,15 +12,6 @@ class WeatherCore;
 // data folder + "dayfile.txt": one summary line per completed day.
 [[nodiscard]] QString DayfilePath(const QString& dataFolder);
 
-// A day that has just ended, as the daily charts show it.
-struct FinishedDay {
-    QDate date;
-    float lowTemp = 0.0f;
-    float highTemp = 0.0f;
-    float averageTemp = 0.0f;  // 0 when the day had no sample
-    float rainToday = 0.0f;
-};
-
 // The end of the meteorological day: the summary line, today's extremes
 // moved to yesterday's column and restarted from the current readings, the
 // rain totals carried forward. Called by the hour clock at the rollover hour
@@ -31,16 +19,12 @@ struct FinishedDay {
 // record that crosses the rollover.
 class DayRollover {
 public:
-    using Observer = std::function<void(const FinishedDay&)>;
-
     DayRollover(WeatherCore& core, QString dataFolder);
 
     void DayReset(TDateTime resetTime);
-    // Appends the summary line of the day ending at `resetTime` and tells the
-    // observers about the day, even when the line could not be written.
+    // Appends the summary line of the day ending at `resetTime` and raises
+    // the finished day on the hub, even when the line could not be written.
     void WriteDailySummary(TDateTime resetTime);
-
-    void addObserver(Observer observer) { m_observers.push_back(std::move(observer)); }
 
 private:
     void carryRainForward(TDateTime resetTime);
@@ -53,7 +37,6 @@ private:
 
     WeatherCore& m_core;
     QString m_dataFolder;
-    std::vector<Observer> m_observers;
 };
 
 }  // namespace brezmor

@@ -72,9 +72,9 @@ void TimedWork::ClockMinutesChanged(int minute)
             m_dataLog.WriteDataLogLine(now);
         if (minute % 10 == 0)
             addSmallGraphPoints();
+        m_core.flushTodayfile();
     }
-    if (m_everyMinute)
-        m_everyMinute();
+    Q_EMIT m_core.hub().minutePassed();
 }
 
 // Adds the points of one minute to the charts inside the guard the graphs
@@ -117,6 +117,7 @@ void TimedWork::addGraphPoints()
         if (c.pressureReceived)
             add(Chart::Pressure, c.pressure);
     });
+    Q_EMIT m_core.hub().graphPointsAdded(GraphUpdate::Minute);
 }
 
 void TimedWork::addSmallGraphPoints()
@@ -139,6 +140,7 @@ void TimedWork::addSmallGraphPoints()
         add(Chart::SmallIndoorHumidity, static_cast<float>(c.indoorHumidity));
         add(Chart::SmallOutdoorHumidity, static_cast<float>(c.outdoorHumidity));
     });
+    Q_EMIT m_core.hub().graphPointsAdded(GraphUpdate::TenMinutes);
 }
 
 }  // namespace brezmor

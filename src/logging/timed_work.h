@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 namespace brezmor {
 
 class DataLog;
@@ -12,7 +10,8 @@ class WeatherCore;
 // The work of the minute and hour clock: the day rollover at the rollover
 // hour; each minute today's average temperature, the trend samples and
 // trends, the graph points, the wind run and, at the data-log interval, the
-// data-log line.
+// data-log line. The hub hears of the graph points and, at the end of every
+// minute, station or not, of the minute itself (the xAP broadcasts).
 class TimedWork {
 public:
     TimedWork(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, GraphData& graphs);
@@ -20,9 +19,6 @@ public:
     // Set once the station has started; until then no station work is done.
     void setStationStarted(bool started) { m_stationStarted = started; }
     [[nodiscard]] bool stationStarted() const { return m_stationStarted; }
-
-    // Runs at the end of every minute, station or not (the xAP broadcasts).
-    void setEveryMinuteHook(std::function<void()> hook) { m_everyMinute = std::move(hook); }
 
     void ClockHoursChanged(int hour);
     void ClockMinutesChanged(int minute);
@@ -45,7 +41,6 @@ private:
     DayRollover& m_rollover;
     GraphData& m_graphs;
     bool m_stationStarted = false;
-    std::function<void()> m_everyMinute;
 };
 
 }  // namespace brezmor

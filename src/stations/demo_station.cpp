@@ -30,6 +30,13 @@ void DemoStation::stop()
     m_thread.terminate();
 }
 
+ReaderAbilities DemoStation::abilities() const
+{
+    ReaderAbilities abilities;
+    abilities.ownPressureTrendText = true;
+    return abilities;
+}
+
 void DemoStation::post(const char* kind, float value1, float value2, int intValue, QString text)
 {
     m_buffer.post(std::make_unique<TThreadMessage>(

@@ -2,6 +2,7 @@
 
 #include "core/units.h"
 #include "platform/datetime.h"
+#include "stations/station_reader.h"
 #include "stations/station_thread.h"
 
 #include <deque>
@@ -19,12 +20,13 @@ class ThreadToVCL;
 // ten seconds (a daily temperature swing, drifting pressure with the
 // console's own trend text, gusty wind, the odd shower) and posts it to the
 // main thread, already in the configured units.
-class DemoStation {
+class DemoStation final : public StationReader {
 public:
     DemoStation(ThreadToVCL& buffer, Units units, const Clock& clock, unsigned seed = 20261211);
 
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
+    [[nodiscard]] ReaderAbilities abilities() const override;
     // One reading cycle, posted; tests call it directly.
     void readOnce();
 

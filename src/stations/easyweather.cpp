@@ -5,7 +5,6 @@
 #include "core/messages.h"
 #include "platform/clock.h"
 #include "settings/setting_values.h"
-#include "settings/settings.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -290,13 +289,11 @@ EasyWeatherDecode DecodeEasyWeatherLine(QStringView line, const Units& units)
 }
 
 EasyWeatherReader::EasyWeatherReader(QuantityHandlers& handlers, std::function<void()> pressureTrendText,
-                                     const Units& units, const Settings& settings, const Clock& clock,
-                                     DebugLog& debugLog, QObject* parent)
+                                     ReaderSettings settings, const Clock& clock, DebugLog& debugLog, QObject* parent)
     : QObject(parent),
       m_handlers(handlers),
       m_pressureTrendText(std::move(pressureTrendText)),
-      m_units(units),
-      m_settings(settings),
+      m_settings(std::move(settings)),
       m_clock(clock),
       m_debugLog(debugLog),
       m_timer(this)
@@ -307,7 +304,7 @@ EasyWeatherReader::EasyWeatherReader(QuantityHandlers& handlers, std::function<v
 
 void EasyWeatherReader::start()
 {
-    const int minutes = m_settings.integer(Setting::EWInterval);
+    const int minutes = m_settings.easyWeatherIntervalMinutes;
     if (minutes <= 0) {
         stop();
         return;
@@ -329,9 +326,7 @@ void EasyWeatherReader::readOnce()
     m_reading = true;
     if (m_worker.joinable())
         m_worker.join();
-    // The worker gets its own copies: the settings and units may change on
-    // the main thread while it reads.
-    m_worker = std::jthread([this, path = m_settings.text(Setting::EWFile), units = m_units] {
+    m_worker = std::jthread([this, path = m_settings.easyWeatherFile, units = m_settings.units] {
         FileRead read = readFile(path, units);
         {
             const std::lock_guard lock(m_resultMutex);
@@ -388,7 +383,7 @@ void EasyWeatherReader::handOver(const EasyWeatherReadings& readings)
     m_handlers.DoInsideTemp(readings.insideTemp);
     m_handlers.DoOutsideTemp(readings.outsideTemp, now);
     m_handlers.DoRain(readings.rainCounter, readings.rainRate, now);
-    if (m_settings.boolean(Setting::UseBrezmorForecast))
+    if (m_settings.ownForecast)
         m_handlers.DoForecast(QString());
     m_handlers.DoStatusPanel();
 }

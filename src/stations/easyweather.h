@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/units.h"
+#include "stations/station_reader.h"
 
 #include <QIODevice>
 #include <QObject>
@@ -19,7 +20,6 @@ namespace brezmor {
 class Clock;
 class DebugLog;
 class QuantityHandlers;
-class Settings;
 
 // The EasyWeather data file ("Easyweather.dat") is written by the program that
 // talks to the station; each reading cycle appends one line. We only ever take
@@ -112,21 +112,21 @@ using EasyWeatherDecode = std::variant<EasyWeatherReadings, EasyWeatherError>;
 
 // Polls the data file on its timer on the main thread. The file is read on a
 // worker thread, because it often lies on a network share that can hang for
-// many seconds; the readings are handed over on the main thread. The main
-// window creates it for station type 4 and calls start() at creation and
-// after the station settings are confirmed; stop() at close.
-class EasyWeatherReader final : public QObject {
+// many seconds; the readings are handed over on the main thread. Made for
+// station type 4 at start-up, and made anew when the station settings change.
+class EasyWeatherReader final : public QObject, public StationReader {
     Q_OBJECT
 public:
     // `pressureTrendText` computes and shows the program's own pressure-trend
-    // text (the file carries none). `units` is read at every tick, so it must
-    // outlive the reader and may be replaced in place when the units change.
-    EasyWeatherReader(QuantityHandlers& handlers, std::function<void()> pressureTrendText, const Units& units,
-                      const Settings& settings, const Clock& clock, DebugLog& debugLog, QObject* parent = nullptr);
+    // text (the file carries none). The file, interval, forecast switch and
+    // units are those of `settings`.
+    EasyWeatherReader(QuantityHandlers& handlers, std::function<void()> pressureTrendText, ReaderSettings settings,
+                      const Clock& clock, DebugLog& debugLog, QObject* parent = nullptr);
 
     // Polls every `EWInterval` minutes; an interval of 0 or less stops polling.
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
+    [[nodiscard]] ReaderAbilities abilities() const override { return AbilitiesOf(StationType::EasyWeather); }
     [[nodiscard]] bool isPolling() const { return m_timer.isActive(); }
     [[nodiscard]] int intervalMs() const { return m_timer.interval(); }
 
@@ -150,8 +150,7 @@ private:
 
     QuantityHandlers& m_handlers;
     std::function<void()> m_pressureTrendText;
-    const Units& m_units;
-    const Settings& m_settings;
+    const ReaderSettings m_settings;
     const Clock& m_clock;
     DebugLog& m_debugLog;
     QTimer m_timer;

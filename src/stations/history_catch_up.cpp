@@ -16,8 +16,12 @@
 namespace brezmor {
 
 HistoryCatchUp::HistoryCatchUp(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, QString prefix,
-                               Hooks hooks)
-    : m_core(core), m_dataLog(dataLog), m_rollover(rollover), m_prefix(std::move(prefix)), m_hooks(std::move(hooks))
+                               Finished finished)
+    : m_core(core),
+      m_dataLog(dataLog),
+      m_rollover(rollover),
+      m_prefix(std::move(prefix)),
+      m_finished(std::move(finished))
 {
 }
 
@@ -36,6 +40,8 @@ void HistoryCatchUp::log(const QString& text)
 void HistoryCatchUp::prepare(std::vector<THistoryData> records)
 {
     m_running = true;
+    m_core.setCatchUpRunning(true);
+    Q_EMIT m_core.hub().catchUpStarted();
     m_next = 0;
     m_rolloverDone = false;
     m_records.clear();
@@ -87,8 +93,7 @@ void HistoryCatchUp::replaySlice(int sliceSize)
 {
     const std::size_t end = std::min(m_records.size(), m_next + static_cast<std::size_t>(std::max(sliceSize, 1)));
     for (; m_next < end; ++m_next) {
-        if (m_hooks.progress)
-            m_hooks.progress(static_cast<int>(m_next * 100 / m_records.size()));
+        Q_EMIT m_core.hub().catchUpProgress(static_cast<int>(m_next * 100 / m_records.size()));
         replay(m_records[m_next]);
     }
     if (m_next < m_records.size())
@@ -143,10 +148,12 @@ void HistoryCatchUp::complete()
     m_records.clear();
     m_records.shrink_to_fit();
     m_core.DoTrends(m_core.clock().now());
+    m_core.setCatchUpRunning(false);
     m_core.conditions().noOutdoorTempYet = true;
     log(QStringLiteral("History catch-up complete"));
-    if (m_hooks.finished)
-        m_hooks.finished();
+    Q_EMIT m_core.hub().catchUpFinished();
+    if (m_finished)
+        m_finished();
 }
 
 }  // namespace brezmor

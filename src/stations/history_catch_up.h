@@ -45,19 +45,17 @@ struct THistoryData {
 // the handlers with their own times, write their data-log lines, extend the
 // trend lists and roll the day over at the rollover hour, exactly as if they
 // had been read live. The replay runs in slices on the event loop, so the
-// program stays responsive and shows its progress.
+// program stays responsive; its start, progress and end are raised on the
+// hub for the please-wait window or the terminal.
 class HistoryCatchUp final : public QObject {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void(int percent)> progress;
-        // Runs once the last record is in: the reader starts timed work and
-        // its live reading.
-        std::function<void()> finished;
-    };
+    // Runs once the last record is in: the reader starts timed work and its
+    // live reading.
+    using Finished = std::function<void()>;
 
     // `prefix` and ": " start every program-log line ("WS2300", "VP2", "EWUSB").
-    HistoryCatchUp(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, QString prefix, Hooks hooks);
+    HistoryCatchUp(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, QString prefix, Finished finished);
 
     // Selects the records to replay (strictly newer than the last data-log
     // time, oldest first; none when [Station] UseDataLogger is off), restores
@@ -81,7 +79,7 @@ private:
     DataLog& m_dataLog;
     DayRollover& m_rollover;
     QString m_prefix;
-    Hooks m_hooks;
+    Finished m_finished;
     std::vector<THistoryData> m_records;
     std::size_t m_next = 0;
     bool m_rolloverDone = false;

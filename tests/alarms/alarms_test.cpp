@@ -88,7 +88,18 @@ protected:
     AlarmsTest()
     {
         m_settings.load(EncodeDateTime(2026, 7, 1, 12));
-        m_alarms.addObserver([this](const AlarmEvent& event) { m_events.push_back(event); });
+    }
+
+    // The changes the alarms report, in order, as the core would raise them.
+    void check(AlarmId alarm, float reading)
+    {
+        if (const std::optional<AlarmEvent> event = m_alarms.CheckAlarm(alarm, reading))
+            m_events.push_back(*event);
+    }
+    void acknowledge(AlarmCaption caption)
+    {
+        for (const AlarmEvent& event : m_alarms.acknowledge(caption))
+            m_events.push_back(event);
     }
 
     void arm(AlarmId alarm, float threshold, bool sound = false)
@@ -120,7 +131,7 @@ TEST_F(AlarmsTest, HighTemperatureSoundsOncePerCrossing)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.reading);
-        m_alarms.CheckAlarm(AlarmId::HighTemp, step.reading);
+        check(AlarmId::HighTemp, step.reading);
         EXPECT_EQ(m_alarms.state(AlarmId::HighTemp), step.state);
     }
 
@@ -146,9 +157,9 @@ TEST_F(AlarmsTest, EachAlarmReadsItsOwnSettingsInItsDirection)
         arm(keys.alarm, 1000.0f, true);
         m_events.clear();
 
-        m_alarms.CheckAlarm(keys.alarm, 1000.0f);
+        check(keys.alarm, 1000.0f);
         EXPECT_TRUE(m_events.empty()) << "a reading at the threshold does nothing";
-        m_alarms.CheckAlarm(keys.alarm, low ? 999.5f : 1000.5f);
+        check(keys.alarm, low ? 999.5f : 1000.5f);
         ASSERT_EQ(m_events.size(), 1u);
         EXPECT_EQ(m_events[0].alarm, keys.alarm);
         EXPECT_EQ(m_events[0].state, AlarmState::Raised);
@@ -159,11 +170,11 @@ TEST_F(AlarmsTest, EachAlarmReadsItsOwnSettingsInItsDirection)
 
 TEST_F(AlarmsTest, NoSoundUnlessChosenAndNothingWhileDisabled)
 {
-    m_alarms.CheckAlarm(AlarmId::HighGust, 80.0f);
+    check(AlarmId::HighGust, 80.0f);
     EXPECT_TRUE(m_events.empty()) << "alarms are off by default";
 
     arm(AlarmId::HighGust, 40.0f, false);
-    m_alarms.CheckAlarm(AlarmId::HighGust, 45.0f);
+    check(AlarmId::HighGust, 45.0f);
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].state, AlarmState::Raised);
     EXPECT_FALSE(m_events[0].playSound);
@@ -172,15 +183,15 @@ TEST_F(AlarmsTest, NoSoundUnlessChosenAndNothingWhileDisabled)
 TEST_F(AlarmsTest, DisablingOrMovingTheThresholdKeepsTheState)
 {
     arm(AlarmId::HighRainRate, 5.0f);
-    m_alarms.CheckAlarm(AlarmId::HighRainRate, 6.0f);
+    check(AlarmId::HighRainRate, 6.0f);
     m_settings.setBoolean(Setting::HighRainRateAlarmSet, false);
-    m_alarms.CheckAlarm(AlarmId::HighRainRate, 0.0f);
+    check(AlarmId::HighRainRate, 0.0f);
     EXPECT_EQ(m_alarms.state(AlarmId::HighRainRate), AlarmState::Raised);
 
     m_settings.setBoolean(Setting::HighRainRateAlarmSet, true);
     m_settings.setSingle(Setting::alarmhighrainrate, 10.0f);
     EXPECT_EQ(m_alarms.state(AlarmId::HighRainRate), AlarmState::Raised);
-    m_alarms.CheckAlarm(AlarmId::HighRainRate, 8.0f);
+    check(AlarmId::HighRainRate, 8.0f);
     EXPECT_EQ(m_alarms.state(AlarmId::HighRainRate), AlarmState::Cleared) << "the new threshold applies";
     EXPECT_EQ(m_events.size(), 2u);
 }
@@ -188,10 +199,10 @@ TEST_F(AlarmsTest, DisablingOrMovingTheThresholdKeepsTheState)
 TEST_F(AlarmsTest, AcknowledgedAlarmIsRaisedAgainAtTheNextReadingStillBeyond)
 {
     arm(AlarmId::HighTemp, 25.0f, true);
-    m_alarms.CheckAlarm(AlarmId::HighTemp, 26.0f);
+    check(AlarmId::HighTemp, 26.0f);
     m_events.clear();
 
-    m_alarms.acknowledge(AlarmCaption::Temp);
+    acknowledge(AlarmCaption::Temp);
     EXPECT_EQ(m_alarms.state(AlarmId::HighTemp), AlarmState::Idle);
     ASSERT_EQ(m_events.size(), 2u) << "both temperature captions turn black";
     for (const AlarmEvent& event : m_events) {
@@ -200,7 +211,7 @@ TEST_F(AlarmsTest, AcknowledgedAlarmIsRaisedAgainAtTheNextReadingStillBeyond)
     }
     m_events.clear();
 
-    m_alarms.CheckAlarm(AlarmId::HighTemp, 26.0f);
+    check(AlarmId::HighTemp, 26.0f);
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].state, AlarmState::Raised);
     EXPECT_TRUE(m_events[0].playSound);
@@ -225,9 +236,9 @@ TEST_F(AlarmsTest, EachCaptionAcknowledgesItsOwnAlarms)
         Alarms alarms(m_settings);
         for (const AlarmKeys& keys : kKeys) {
             arm(keys.alarm, 50.0f);
-            alarms.CheckAlarm(keys.alarm, Alarms::direction(keys.alarm) == AlarmDirection::Low ? 40.0f : 60.0f);
+            static_cast<void>(alarms.CheckAlarm(keys.alarm, Alarms::direction(keys.alarm) == AlarmDirection::Low ? 40.0f : 60.0f));
         }
-        alarms.acknowledge(c.caption);
+        static_cast<void>(alarms.acknowledge(c.caption));
         for (const AlarmKeys& keys : kKeys) {
             const bool expectIdle = std::ranges::find(c.acknowledged, keys.alarm) != c.acknowledged.end();
             EXPECT_EQ(alarms.state(keys.alarm), expectIdle ? AlarmState::Idle : AlarmState::Raised)

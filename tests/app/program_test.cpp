@@ -41,7 +41,7 @@ TEST_F(ProgramTest, StartsOnAnEmptyFolderAndSavesOnClose)
         Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedKingdom)),
                         ClockDrive::Replay);
         ASSERT_TRUE(program.FormCreate());
-        program.startStation(false);
+        program.startStation(ReaderChoice::None);
         EXPECT_TRUE(program.timedWorkStarted());
         EXPECT_TRUE(program.minuteClock().active());
         program.FormClose();
@@ -240,7 +240,7 @@ TEST(ProgramReplay, AStopRequestEndsTheRunBetweenLinesWithEverythingSaved)
     SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
     Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
     ASSERT_TRUE(program.FormCreate());
-    program.startStation(false);
+    program.startStation(ReaderChoice::None);
     std::istringstream input("2026-01-15 08:00:00,pressure,1013.0\n"
                              "2026-01-15 08:05:00,outtemp,4.0\n"
                              "2026-01-15 08:10:00,outtemp,9.0\n");
@@ -253,7 +253,8 @@ TEST(ProgramReplay, AStopRequestEndsTheRunBetweenLinesWithEverythingSaved)
 }
 
 // A replay can be run again from its input, so it writes the today file when
-// a log day ends and at the close only; live, every change is written.
+// a log day ends and at the close only; live, every reading cycle that
+// changed it writes it.
 TEST(ProgramReplay, WritesTheTodayFileAtTheDayEndAndAtTheCloseOnly)
 {
     QTemporaryDir root;
@@ -261,7 +262,7 @@ TEST(ProgramReplay, WritesTheTodayFileAtTheDayEndAndAtTheCloseOnly)
     SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
     Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
     ASSERT_TRUE(program.FormCreate());
-    program.startStation(false);
+    program.startStation(ReaderChoice::None);
     const QString todayPath = root.filePath(QStringLiteral("data/today.ini"));
     const auto todayWrites = [&] {
         return ProgramLogLines(root.path()).filter(QStringLiteral("Writing todayfile")).size();
@@ -286,16 +287,40 @@ TEST(ProgramReplay, WritesTheTodayFileAtTheDayEndAndAtTheCloseOnly)
     EXPECT_FLOAT_EQ(restored.today.highTemp, 9.0f) << "the close writes the latest values";
 }
 
-TEST(ProgramLive, WritesTheTodayFileAtEveryNewExtreme)
+// Live, the today file follows every reading cycle that changed it, once,
+// however many extremes the cycle moved; a cycle that moved none writes
+// nothing.
+TEST(ProgramLive, WritesTheTodayFileOnceForEachCycleThatChangedIt)
 {
     QTemporaryDir root;
     SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
     Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Live);
     ASSERT_TRUE(program.FormCreate());
-    program.core().DoOutsideTemp(4.0f, clock.now());
+    const auto todayWrites = [&] {
+        return ProgramLogLines(root.path()).filter(QStringLiteral("Writing todayfile")).size();
+    };
+    WeatherCore& core = program.core();
+    const auto cycle = [&](float temp, float pressure, float gust) {
+        core.DoWind(270, gust, gust / 2, clock.now());
+        core.DoOutsideTemp(temp, clock.now());
+        core.DoPressure(pressure, clock.now());
+        core.DoStatusPanel();
+    };
+
+    cycle(4.0f, 1013.0f, 6.0f);
+    EXPECT_EQ(todayWrites(), 1) << "seven new extremes, one write";
     CurrentConditions restored;
-    ASSERT_TRUE(program.core().todayFiles().ReadTodayfile(restored));
+    ASSERT_TRUE(core.todayFiles().ReadTodayfile(restored));
     EXPECT_FLOAT_EQ(restored.today.highTemp, 4.0f);
+    EXPECT_FLOAT_EQ(restored.today.highPressure, 1013.0f);
+
+    cycle(4.0f, 1013.0f, 1.0f);
+    EXPECT_EQ(todayWrites(), 1) << "nothing new, nothing written";
+
+    cycle(5.5f, 1013.0f, 1.0f);
+    EXPECT_EQ(todayWrites(), 2);
+    ASSERT_TRUE(core.todayFiles().ReadTodayfile(restored));
+    EXPECT_FLOAT_EQ(restored.today.highTemp, 5.5f);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "core/diagnostics.h"
 
+#include "core/hub.h"
 #include "platform/clock.h"
 #include "support/files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -99,9 +102,12 @@ TEST_F(DiagnosticsTest, DebugLinesFromManyThreadsStayWhole)
 
 TEST_F(DiagnosticsTest, ErrorLogKeepsTheNewest256AndLightsTheLamp)
 {
-    ErrorLog errors(clock);
-    int notifications = 0;
-    errors.addObserver([&] { ++notifications; });
+    EngineHub hub;
+    ErrorLog errors(clock, &hub);
+    int lineSignals = 0;
+    std::vector<bool> lamp;
+    QObject::connect(&hub, &EngineHub::errorLine, [&] { ++lineSignals; });
+    QObject::connect(&hub, &EngineHub::errorLampChanged, [&](bool lit) { lamp.push_back(lit); });
     for (int i = 1; i <= 257; ++i)
         errors.LogMessage(QStringLiteral("upload failed %1").arg(i));
     const QStringList lines = errors.lines();
@@ -111,7 +117,31 @@ TEST_F(DiagnosticsTest, ErrorLogKeepsTheNewest256AndLightsTheLamp)
     EXPECT_TRUE(errors.lampOn());
     errors.acknowledge();
     EXPECT_FALSE(errors.lampOn());
-    EXPECT_EQ(notifications, 258);
+    EXPECT_EQ(lineSignals, 257);
+    ASSERT_EQ(lamp.size(), 258u);
+    EXPECT_FALSE(lamp.back());
+}
+
+// A reader thread that logs an error must never run a window's code: the
+// line reaches the hub's followers on the main thread, once the main
+// thread's event loop takes it.
+TEST_F(DiagnosticsTest, ErrorLinesFromAWorkerThreadReachFollowersOnTheMainThread)
+{
+    EngineHub hub;
+    ErrorLog errors(clock, &hub);
+    QStringList received;
+    std::vector<bool> onMainThread;
+    QObject::connect(&hub, &EngineHub::errorLine, [&](const QString& line) {
+        received.append(line);
+        onMainThread.push_back(QThread::currentThread() == hub.thread());
+    });
+    std::thread worker([&errors] { errors.LogMessage(QStringLiteral("USB station lost")); });
+    worker.join();
+    EXPECT_TRUE(received.isEmpty()) << "nothing runs on the worker thread";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received.front().endsWith(QStringLiteral(" : USB station lost")));
+    EXPECT_EQ(onMainThread, std::vector<bool>{true});
 }
 
 }  // namespace

@@ -16,22 +16,6 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Every record, alarm change and today's-extreme display in the order they
-// happen.
-class EventLog final : public ConditionsObserver {
-public:
-    void displayChanged(Display field, const QString& text) override
-    {
-        static_cast<void>(text);
-        if (field == Display::TodayHighPressure)
-            events.push_back(QStringLiteral("today high"));
-        if (field == Display::TodayLowPressure)
-            events.push_back(QStringLiteral("today low"));
-    }
-
-    std::vector<QString> events;
-};
-
 class PressureTest : public WeatherCoreTest {
 protected:
     void usePressureUnit(PressureUnit unit)
@@ -121,22 +105,18 @@ TEST_F(PressureTest, RecordsThenAlarmsThenTodaysExtremesHighBeforeLow)
     m_settings.setBoolean(Setting::LowPressAlarmSet, true);
     m_settings.setSingle(Setting::alarmlowpress, 1020.0f);
 
-    EventLog log;
-    m_core->display().addObserver(&log);
-    m_core->records().addObserver(
-        [&log](const RecordEvent& event) { log.events.push_back(QStringLiteral("record %1").arg(event.index)); });
-    m_core->alarms().addObserver([&log](const AlarmEvent& event) {
-        log.events.push_back(event.alarm == AlarmId::HighPress ? QStringLiteral("high alarm")
-                                                               : QStringLiteral("low alarm"));
-    });
+    StepRecorder recorder;
+    recordSteps(recorder,
+                {{Display::TodayHighPressure, QStringLiteral("today high")},
+                 {Display::TodayLowPressure, QStringLiteral("today low")}},
+                {{AlarmId::HighPress, QStringLiteral("high")}, {AlarmId::LowPress, QStringLiteral("low")}});
 
     m_core->DoPressure(1013.0f, at(0));
-    m_core->display().removeObserver(&log);
 
-    const std::vector<QString> expected = {QStringLiteral("record 9"), QStringLiteral("high alarm"),
-                                           QStringLiteral("record 8"), QStringLiteral("low alarm"),
-                                           QStringLiteral("today high"), QStringLiteral("today low")};
-    EXPECT_EQ(log.events, expected);
+    const QStringList expected = {QStringLiteral("record 9"),          QStringLiteral("alarm high"),
+                                  QStringLiteral("record 8"),          QStringLiteral("alarm low"),
+                                  QStringLiteral("today high 1013.0"), QStringLiteral("today low 1013.0")};
+    EXPECT_EQ(recorder.events, expected);
 }
 
 TEST_F(PressureTest, TodaysExtremesKeepTheReadingsTimeAndReachTheTodayFile)
@@ -145,6 +125,7 @@ TEST_F(PressureTest, TodaysExtremesKeepTheReadingsTimeAndReachTheTodayFile)
     m_core->DoPressure(1013.0f, at(-3600.0 - 120.0));  // 10:58
     m_core->DoPressure(1014.2f, at(300.0));  // 12:05
     m_core->DoPressure(1013.5f, at(600.0));  // neither
+    m_core->DoStatusPanel();
 
     const TodayExtremes& today = m_core->conditions().today;
     EXPECT_FLOAT_EQ(today.highPressure, 1014.2f);
@@ -170,7 +151,7 @@ TEST_F(PressureTest, EmptyLastHourListLeavesEveryTrendAsItWas)
     EXPECT_FLOAT_EQ(m_core->conditions().pressureTrend, 0.7f);
     EXPECT_FLOAT_EQ(m_core->conditions().rainLastHour, 1.5f);
     EXPECT_TRUE(m_observer.texts.empty());
-    EXPECT_EQ(m_core->temperatureTrendText(), QStringLiteral("0"));
+    EXPECT_EQ(m_core->conditions().temperatureTrendText, QStringLiteral("0"));
 }
 
 TEST_F(PressureTest, TemperatureTrendIsSignedWithOneDecimalAndZeroAsZero)
@@ -196,20 +177,20 @@ TEST_F(PressureTest, TemperatureTrendIsSignedWithOneDecimalAndZeroAsZero)
         watch();
         m_core->DoTrends(at(0));
         EXPECT_EQ(m_observer.text(Display::TempTrend), QString::fromUtf8(c.expected)) << c.why;
-        EXPECT_EQ(m_core->temperatureTrendText(), QString::fromUtf8(c.expected)) << c.why;
-        m_core->display().removeObserver(&m_observer);
+        EXPECT_EQ(m_core->conditions().temperatureTrendText, QString::fromUtf8(c.expected)) << c.why;
+        m_observer.stop();
     }
 }
 
 TEST_F(PressureTest, TemperatureTrendUsesTheRegionalDecimalSeparator)
 {
     const RegionalSettings german = RegionalSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
-    WeatherCore core(m_settings, m_clock, german, m_diagnostics, m_folder.filePath(QStringLiteral("data")));
+    WeatherCore core(m_settings, m_clock, german, m_diagnostics, m_hub, m_folder.filePath(QStringLiteral("data")));
     core.trends().AddLast3HourSample(at(-3600.0), 10.0f, 1000.0f);
     core.trends().AddLast3HourSample(at(0), 9.1f, 1000.0f);
     core.trends().AddLastHourSample(at(0), 0.0f);
     core.DoTrends(at(0));
-    EXPECT_EQ(core.temperatureTrendText(), QStringLiteral("-0,3"));
+    EXPECT_EQ(core.conditions().temperatureTrendText, QStringLiteral("-0,3"));
 }
 
 TEST_F(PressureTest, PressureTrendIsRoundedToThePressureDecimalsHalvesAwayFromZero)
@@ -240,7 +221,7 @@ TEST_F(PressureTest, PressureTrendIsRoundedToThePressureDecimalsHalvesAwayFromZe
         m_core->DoTrends(at(0));
         EXPECT_FLOAT_EQ(m_core->conditions().pressureTrend, c.expectedTrend) << c.why;
         EXPECT_EQ(m_observer.text(Display::PressureTrend), QString::fromUtf8(c.expectedText)) << c.why;
-        m_core->display().removeObserver(&m_observer);
+        m_observer.stop();
     }
 }
 
@@ -334,7 +315,7 @@ TEST_F(PressureTest, OwnTrendTextFromTheTrendPerHour)
         EXPECT_EQ(m_core->conditions().pressureTrendText, QString::fromUtf8(c.expected)) << c.why;
         EXPECT_EQ(m_observer.text(Display::BarometerCaption), QStringLiteral("Barometer - ") + c.expected)
             << c.why;
-        m_core->display().removeObserver(&m_observer);
+        m_observer.stop();
     }
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr int kUsbStation = 5;
 
 QString ReadText(const QString& path)
 {
@@ -34,10 +33,11 @@ protected:
         m_core->conditions().rainNotInitialised = false;
     }
 
-    void useUsbStation(bool historyDone)
+    // A station that sends a counter without a rate, as the USB station does.
+    void useCounterOnlyStation(bool catchUpRunning)
     {
-        m_settings.setInteger(Setting::Type, kUsbStation);
-        m_core->setUsbHistoryDone(historyDone);
+        m_core->setStationNeeds(StationNeeds{false, true});
+        m_core->setCatchUpRunning(catchUpRunning);
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(RainTest, FirstReadingOnlySetsTheDayStart)
     EXPECT_FLOAT_EQ(conditions.rainRate, 0.0f);
     EXPECT_TRUE(m_observer.texts.empty());
     EXPECT_TRUE(ReadText(m_diagnostics.program.filePath()).contains(" First rain data, raindaystart = 123.4"));
-    EXPECT_TRUE(QFileInfo::exists(m_core->todayFiles().todayPath()));
+    EXPECT_TRUE(m_core->todayFileDirty()) << "the day start goes into the today file at the end of the cycle";
 
     m_core->DoRain(124.0f, -1.0f, at(60.0));
     EXPECT_NEAR(m_core->conditions().rainToday, 0.6f, 1e-4f);
@@ -154,35 +154,15 @@ TEST_F(RainTest, RateGoesToRecordThenAlarmThenTodaysHighest)
     startDayAt(40.0f);
     m_settings.setBoolean(Setting::HighRainRateAlarmSet, true);
     m_settings.setSingle(Setting::alarmhighrainrate, 5.0f);
-    std::vector<QString> events;
-    m_core->records().addObserver([&events](const RecordEvent& event) {
-        if (event.index == HighRainRateRecord)
-            events.push_back(QStringLiteral("record"));
-    });
-    m_core->alarms().addObserver([&events](const AlarmEvent& event) {
-        if (event.alarm == AlarmId::HighRainRate)
-            events.push_back(QStringLiteral("alarm"));
-    });
-    class TodayWatcher final : public ConditionsObserver {
-    public:
-        explicit TodayWatcher(std::vector<QString>& events) : m_events(events) {}
-        void displayChanged(Display field, const QString& text) override
-        {
-            static_cast<void>(text);
-            if (field == Display::TodayHighRainRate)
-                m_events.push_back(QStringLiteral("today"));
-        }
-
-    private:
-        std::vector<QString>& m_events;
-    } watcher(events);
-    m_core->display().addObserver(&watcher);
+    StepRecorder recorder;
+    recordSteps(recorder, {{Display::TodayHighRainRate, QStringLiteral("today")}},
+                {{AlarmId::HighRainRate, QStringLiteral("rate")}});
 
     m_core->DoRain(40.0f, 12.0f, at(300.0));
-    m_core->display().removeObserver(&watcher);
 
-    const std::vector<QString> expected = {QStringLiteral("record"), QStringLiteral("alarm"), QStringLiteral("today")};
-    EXPECT_EQ(events, expected);
+    const QStringList expected = {QStringLiteral("record %1").arg(HighRainRateRecord), QStringLiteral("alarm rate"),
+                                  QStringLiteral("today 12.0")};
+    EXPECT_EQ(recorder.events, expected);
     EXPECT_FLOAT_EQ(m_core->records().record(HighRainRateRecord).value, 12.0f);
     EXPECT_DOUBLE_EQ(m_core->records().record(HighRainRateRecord).time, at(300.0));
     EXPECT_FLOAT_EQ(m_core->conditions().today.highRainRate, 12.0f);
@@ -253,7 +233,7 @@ protected:
 
 TEST_F(UsbRainRateTest, RateIsTheRiseOverTheSamplesOfTheLastFiveAndAHalfMinutes)
 {
-    useUsbStation(true);
+    useCounterOnlyStation(false);
     // At -6 min the sample is outside the window; -5 min is the first inside.
     minuteSamples({9.0f, 10.0f, 10.2f, 10.3f, 10.4f, 10.5f, 10.6f, 10.7f});
     m_core->DoTrends(at(0));
@@ -267,20 +247,20 @@ TEST_F(UsbRainRateTest, RateIsLeftAloneWhenItCannotBeDerived)
 {
     struct Case {
         const char* why;
-        int stationType;
-        bool historyDone;
+        bool rateFromCounter;
+        bool catchUpRunning;
         std::vector<float> counters;
     };
     const std::vector<Case> cases = {
-        {"not while the history catch-up runs", kUsbStation, false, {10.0f, 10.2f, 10.4f}},
-        {"only for the USB station", 3, true, {10.0f, 10.2f, 10.4f}},
-        {"no sample in the window but the last", kUsbStation, true, {10.0f}},
-        {"a sample from a log line without counter", kUsbStation, true, {-1.0f, 10.4f}},
-        {"a last sample without counter", kUsbStation, true, {10.0f, -1.0f}},
+        {"not while the history catch-up runs", true, true, {10.0f, 10.2f, 10.4f}},
+        {"only for a station that sends no rate", false, false, {10.0f, 10.2f, 10.4f}},
+        {"no sample in the window but the last", true, false, {10.0f}},
+        {"a sample from a log line without counter", true, false, {-1.0f, 10.4f}},
+        {"a last sample without counter", true, false, {10.0f, -1.0f}},
     };
     for (const Case& c : cases) {
-        m_settings.setInteger(Setting::Type, c.stationType);
-        m_core->setUsbHistoryDone(c.historyDone);
+        m_core->setStationNeeds(StationNeeds{false, c.rateFromCounter});
+        m_core->setCatchUpRunning(c.catchUpRunning);
         m_core->trends() = TrendSamples();
         m_core->trends().AddLastHourSample(at(-1800.0), 5.0f);
         minuteSamples(c.counters);
@@ -292,7 +272,7 @@ TEST_F(UsbRainRateTest, RateIsLeftAloneWhenItCannotBeDerived)
 
 TEST_F(UsbRainRateTest, SamplesOfTheSameMomentGiveNoRate)
 {
-    useUsbStation(true);
+    useCounterOnlyStation(false);
     m_core->trends().AddLastHourSample(at(0), 10.0f);
     m_core->trends().AddLastHourSample(at(0), 10.4f);
     m_core->conditions().rainRate = 7.0f;
@@ -302,7 +282,7 @@ TEST_F(UsbRainRateTest, SamplesOfTheSameMomentGiveNoRate)
 
 TEST_F(UsbRainRateTest, ACounterThatWentBackGivesRateZero)
 {
-    useUsbStation(true);
+    useCounterOnlyStation(false);
     minuteSamples({10.4f, 10.2f, 2.0f});
     m_core->conditions().rainRate = 7.0f;
     m_core->DoTrends(at(0));

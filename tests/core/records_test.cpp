@@ -57,9 +57,7 @@ protected:
 
     std::unique_ptr<AllTimeRecords> makeRecords(const QString& path)
     {
-        auto records = std::make_unique<AllTimeRecords>(path, m_clock, m_diagnostics);
-        records->addObserver([this](const RecordEvent& event) { m_events.push_back(event); });
-        return records;
+        return std::make_unique<AllTimeRecords>(path, m_clock, m_diagnostics);
     }
     std::unique_ptr<AllTimeRecords> readRecords()
     {
@@ -167,9 +165,9 @@ TEST_F(AllTimeRecordsTest, NewRecordStoresSavesAndAnnouncesWhateverTheValue)
 {
     auto records = readRecords();
     const TDateTime first = EncodeDateTime(2026, 5, 14, 16, 21);
-    records->NewRecord(HighTempRecord, first, 30.0f);
+    m_events.push_back(records->NewRecord(HighTempRecord, first, 30.0f));
     // Only the caller compares; a lower value handed in still replaces the record.
-    records->NewRecord(HighTempRecord, first + kOneMinute, 29.5f);
+    m_events.push_back(records->NewRecord(HighTempRecord, first + kOneMinute, 29.5f));
 
     EXPECT_EQ(records->record(HighTempRecord).value, 29.5f);
     EXPECT_EQ(ReadBytes(recordsPath()).left(16), RecordBytes(0, 29.5f, first + kOneMinute));
@@ -185,10 +183,10 @@ TEST_F(AllTimeRecordsTest, MonthlyRainIsSignalledOnceUntilTheAlertIsCleared)
     auto records = readRecords();
     const float totals[] = {40.0f, 40.2f, 40.4f};
     for (const float total : totals)
-        records->NewRecord(HighMonthlyRainRecord, m_now, total);
-    records->NewRecord(HighDailyRainRecord, m_now, 12.0f);
+        m_events.push_back(records->NewRecord(HighMonthlyRainRecord, m_now, total));
+    m_events.push_back(records->NewRecord(HighDailyRainRecord, m_now, 12.0f));
     records->clearMonthlyRainAlert();
-    records->NewRecord(HighMonthlyRainRecord, m_now + 20, 3.0f);
+    m_events.push_back(records->NewRecord(HighMonthlyRainRecord, m_now + 20, 3.0f));
 
     const bool expected[] = {true, false, false, true, true};
     ASSERT_EQ(m_events.size(), std::size(expected));
@@ -217,7 +215,7 @@ TEST_F(AllTimeRecordsTest, WriteFailureIsLoggedAndKeepsTheRecordInMemory)
     auto records = makeRecords(path);
     records->ReadAllTimeRecords();
 
-    EXPECT_NO_THROW(records->NewRecord(HighWindRecord, m_now, 18.0f));
+    EXPECT_NO_THROW(m_events.push_back(records->NewRecord(HighWindRecord, m_now, 18.0f)));
     EXPECT_FALSE(records->WriteAllTimeRecords());
 
     EXPECT_EQ(records->record(HighWindRecord).value, 18.0f);

@@ -49,6 +49,7 @@ TEST_F(TemperatureTest, FirstTemperatureSetsBothRecordsAndBothExtremes)
     EXPECT_EQ(conditions().today.highTempTime, QStringLiteral("12:01"));
     EXPECT_EQ(conditions().today.lowTempTime, QStringLiteral("12:01"));
 
+    m_core->DoStatusPanel();
     const TodayFileSnapshot file = todayFile();
     EXPECT_FLOAT_EQ(file.extremes.highTemp, 21.0f);
     EXPECT_FLOAT_EQ(file.extremes.lowTemp, 21.0f);
@@ -67,6 +68,7 @@ TEST_F(TemperatureTest, LaterReadingsMoveOnlyTheExtremeTheyPass)
     EXPECT_FLOAT_EQ(m_core->records().record(HighTempRecord).value, 10.0f);
     EXPECT_FLOAT_EQ(m_core->records().record(LowTempRecord).value, 7.5f);
     EXPECT_DOUBLE_EQ(m_core->records().record(LowTempRecord).time, at(600));
+    m_core->DoStatusPanel();
     EXPECT_FLOAT_EQ(todayFile().extremes.lowTemp, 7.5f);
 }
 
@@ -82,7 +84,7 @@ TEST_F(TemperatureTest, StepsRunInOrderRecordsBeforeAlarmsHighBeforeLow)
     m_settings.setSingle(Setting::alarmlowtemp, 30.0f);
 
     m_core->DoOutsideTemp(25.0f, at(0));
-    m_core->display().removeObserver(&recorder);
+    m_hub.disconnect(&recorder);
 
     const QStringList expected = {QStringLiteral("record 0"),        QStringLiteral("alarm high"),
                                   QStringLiteral("record 1"),        QStringLiteral("alarm low"),

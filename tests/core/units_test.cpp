@@ -26,11 +26,11 @@ UnitChoice TempCode(int code)
     return choice;
 }
 
-UnitChoice PressureCode(int code, int stationType = -1)
+UnitChoice PressureCode(int code, bool extraPressureDecimal = false)
 {
     UnitChoice choice;
     choice.pressure = code;
-    choice.stationType = stationType;
+    choice.extraPressureDecimal = extraPressureDecimal;
     return choice;
 }
 
@@ -144,23 +144,23 @@ struct LabelCase {
     int rainDecimals;
 };
 
-UnitChoice Choice(int wind, int temperature, int pressure, int rain, int stationType)
+UnitChoice Choice(int wind, int temperature, int pressure, int rain, bool extraPressureDecimal)
 {
-    return UnitChoice{wind, temperature, pressure, rain, stationType};
+    return UnitChoice{wind, temperature, pressure, rain, extraPressureDecimal};
 }
 
 TEST(UnitsLabels, LabelsAndDecimalsFollowTheCodes)
 {
     const LabelCase cases[] = {
-        {"all metric", Choice(0, 0, 0, 0, -1), "m/s", "km", "°C", "mb", "mm", 1, 1},
-        {"imperial", Choice(1, 1, 2, 1, -1), "mph", "miles", "°F", "in", "in", 2, 2},
-        {"km/h runs in km and hPa", Choice(2, 0, 1, 0, -1), "km/h", "km", "°C", "hPa", "mm", 1, 1},
-        {"knots run in nautical miles", Choice(3, 0, 0, 0, 2), "kts", "nm", "°C", "mb", "mm", 1, 1},
-        {"Vantage Pro mb gets a second decimal", Choice(0, 0, 0, 0, 0), "m/s", "km", "°C", "mb", "mm", 2, 1},
-        {"Vantage Pro2 hPa gets a second decimal", Choice(0, 0, 1, 0, 1), "m/s", "km", "°C", "hPa", "mm", 2, 1},
-        {"Vantage Pro2 inHg gets a third decimal", Choice(0, 0, 2, 1, 1), "m/s", "km", "°C", "in", "in", 3, 2},
-        {"codes out of range claim no unit", Choice(4, 2, 3, 2, -1), "", "", "", "", "", 1, 1},
-        {"negative codes claim no unit", Choice(-1, -1, -1, -1, -1), "", "", "", "", "", 1, 1},
+        {"all metric", Choice(0, 0, 0, 0, false), "m/s", "km", "°C", "mb", "mm", 1, 1},
+        {"imperial", Choice(1, 1, 2, 1, false), "mph", "miles", "°F", "in", "in", 2, 2},
+        {"km/h runs in km and hPa", Choice(2, 0, 1, 0, false), "km/h", "km", "°C", "hPa", "mm", 1, 1},
+        {"knots run in nautical miles", Choice(3, 0, 0, 0, false), "kts", "nm", "°C", "mb", "mm", 1, 1},
+        {"Vantage Pro mb gets a second decimal", Choice(0, 0, 0, 0, true), "m/s", "km", "°C", "mb", "mm", 2, 1},
+        {"Vantage Pro2 hPa gets a second decimal", Choice(0, 0, 1, 0, true), "m/s", "km", "°C", "hPa", "mm", 2, 1},
+        {"Vantage Pro2 inHg gets a third decimal", Choice(0, 0, 2, 1, true), "m/s", "km", "°C", "in", "in", 3, 2},
+        {"codes out of range claim no unit", Choice(4, 2, 3, 2, false), "", "", "", "", "", 1, 1},
+        {"negative codes claim no unit", Choice(-1, -1, -1, -1, false), "", "", "", "", "", 1, 1},
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -179,7 +179,7 @@ TEST(UnitsLabels, LabelsAndDecimalsFollowTheCodes)
 
 TEST(UnitsLabels, RateLabelsAppendPerHour)
 {
-    const Units metric = MakeUnits(Choice(0, 0, 0, 0, -1));
+    const Units metric = MakeUnits(Choice(0, 0, 0, 0, false));
     EXPECT_EQ(metric.rainRateLabel(), QStringLiteral("mm/hr"));
     EXPECT_EQ(metric.tempRateLabel(), QString::fromUtf8("°C/hr"));
     EXPECT_EQ(metric.pressRateLabel(), QStringLiteral("mb/hr"));
@@ -201,33 +201,33 @@ struct FormatCase {
 TEST(UnitsFormat, SignificantDigitsThenDecimalsInTheRegionalSeparator)
 {
     const FormatCase cases[] = {
-        {"wind with one decimal", Choice(0, 0, 0, 0, -1), &Units::FormatWind, 12.34f, "12.3", "12,3"},
-        {"wind past three digits loses its decimal", Choice(0, 0, 0, 0, -1), &Units::FormatWind, 123.45f,
+        {"wind with one decimal", Choice(0, 0, 0, 0, false), &Units::FormatWind, 12.34f, "12.3", "12,3"},
+        {"wind past three digits loses its decimal", Choice(0, 0, 0, 0, false), &Units::FormatWind, 123.45f,
          "123.0", "123,0"},
-        {"wind too large for three digits", Choice(0, 0, 0, 0, -1), &Units::FormatWind, 1234.5f, "1.23E+03",
+        {"wind too large for three digits", Choice(0, 0, 0, 0, false), &Units::FormatWind, 1234.5f, "1.23E+03",
          "1,23E+03"},
-        {"calm wind", Choice(0, 0, 0, 0, -1), &Units::FormatWind, 0.0f, "0.0", "0,0"},
-        {"temperature half rounds away from zero", Choice(0, 0, 0, 0, -1), &Units::FormatTemp, -12.35f, "-12.4",
+        {"calm wind", Choice(0, 0, 0, 0, false), &Units::FormatWind, 0.0f, "0.0", "0,0"},
+        {"temperature half rounds away from zero", Choice(0, 0, 0, 0, false), &Units::FormatTemp, -12.35f, "-12.4",
          "-12,4"},
-        {"temperature just below zero shows no sign", Choice(0, 0, 0, 0, -1), &Units::FormatTemp, -0.04f, "0.0",
+        {"temperature just below zero shows no sign", Choice(0, 0, 0, 0, false), &Units::FormatTemp, -0.04f, "0.0",
          "0,0"},
-        {"Fahrenheit over a hundred keeps its decimal", Choice(0, 1, 0, 0, -1), &Units::FormatTemp, 101.25f,
+        {"Fahrenheit over a hundred keeps its decimal", Choice(0, 1, 0, 0, false), &Units::FormatTemp, 101.25f,
          "101.3", "101,3"},
-        {"mb pressure with one decimal", Choice(0, 0, 0, 0, -1), &Units::FormatPress, 1013.25f, "1013.3",
+        {"mb pressure with one decimal", Choice(0, 0, 0, 0, false), &Units::FormatPress, 1013.25f, "1013.3",
          "1013,3"},
-        {"Davis mb pressure with two decimals", Choice(0, 0, 0, 0, 1), &Units::FormatPress, 1013.25f, "1013.25",
+        {"Davis mb pressure with two decimals", Choice(0, 0, 0, 0, true), &Units::FormatPress, 1013.25f, "1013.25",
          "1013,25"},
-        {"inHg pressure with two decimals", Choice(0, 0, 2, 0, -1), &Units::FormatPress, 29.921f, "29.92",
+        {"inHg pressure with two decimals", Choice(0, 0, 2, 0, false), &Units::FormatPress, 29.921f, "29.92",
          "29,92"},
-        {"Davis inHg pressure with three decimals", Choice(0, 0, 2, 0, 0), &Units::FormatPress, 29.9215f,
+        {"Davis inHg pressure with three decimals", Choice(0, 0, 2, 0, true), &Units::FormatPress, 29.9215f,
          "29.922", "29,922"},
-        {"rain in mm", Choice(0, 0, 0, 0, -1), &Units::FormatRain, 12.25f, "12.3", "12,3"},
-        {"rain in inches", Choice(0, 0, 0, 1, -1), &Units::FormatRain, 0.125f, "0.13", "0,13"},
-        {"ET one decimal finer than rain", Choice(0, 0, 0, 0, -1), &Units::FormatET, 3.456f, "3.46", "3,46"},
-        {"ET in inches", Choice(0, 0, 0, 1, -1), &Units::FormatET, 0.1234f, "0.123", "0,123"},
-        {"UV index", Choice(0, 0, 0, 0, -1), &Units::FormatUV, 5.55f, "5.6", "5,6"},
-        {"console volts", Choice(0, 0, 0, 0, -1), &Units::FormatVolts, 4.678f, "4.68", "4,68"},
-        {"wind run", Choice(0, 0, 0, 0, -1), &Units::FormatWindRun, 1234.56f, "1234.6", "1234,6"},
+        {"rain in mm", Choice(0, 0, 0, 0, false), &Units::FormatRain, 12.25f, "12.3", "12,3"},
+        {"rain in inches", Choice(0, 0, 0, 1, false), &Units::FormatRain, 0.125f, "0.13", "0,13"},
+        {"ET one decimal finer than rain", Choice(0, 0, 0, 0, false), &Units::FormatET, 3.456f, "3.46", "3,46"},
+        {"ET in inches", Choice(0, 0, 0, 1, false), &Units::FormatET, 0.1234f, "0.123", "0,123"},
+        {"UV index", Choice(0, 0, 0, 0, false), &Units::FormatUV, 5.55f, "5.6", "5,6"},
+        {"console volts", Choice(0, 0, 0, 0, false), &Units::FormatVolts, 4.678f, "4.68", "4,68"},
+        {"wind run", Choice(0, 0, 0, 0, false), &Units::FormatWindRun, 1234.56f, "1234.6", "1234,6"},
     };
     const RegionalSettings german = RegionalSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
     ASSERT_EQ(german.decimalSeparator, QChar(u','));

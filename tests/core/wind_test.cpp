@@ -139,7 +139,7 @@ TEST_F(WindTest, ReadingsOlderThanTenMinutesDropOut)
     };
     m_settings.setBoolean(Setting::Wind10MinAverage, true);
     for (const AgeingCase& c : cases) {
-        m_core = std::make_unique<WeatherCore>(m_settings, m_clock, m_regional, m_diagnostics,
+        m_core = std::make_unique<WeatherCore>(m_settings, m_clock, m_regional, m_diagnostics, m_hub,
                                                m_folder.filePath(QStringLiteral("data")));
         m_core->DoWind(90, 10.0f, 0.0f, at(0));
         m_core->DoWind(270, 2.0f, 0.0f, at(c.secondReadingAfter));
@@ -246,7 +246,7 @@ TEST_F(WindTest, StepsRunInOrderRecordsBeforeAlarmsBeforeTodaysExtremes)
     m_clock.setNow(at(30));
 
     m_core->DoWind(225, 12.0f, 9.0f, at(30));
-    m_core->display().removeObserver(&recorder);
+    m_hub.disconnect(&recorder);
 
     const QStringList expected = {QStringLiteral("record 2"),        QStringLiteral("alarm gust"),
                                   QStringLiteral("today gust 12.0"), QStringLiteral("today wind 9.0"),
@@ -263,6 +263,7 @@ TEST_F(WindTest, StepsRunInOrderRecordsBeforeAlarmsBeforeTodaysExtremes)
     EXPECT_EQ(today.highGustTime, QStringLiteral("12:00"));
     EXPECT_FLOAT_EQ(today.highWind, 9.0f);
 
+    m_core->DoStatusPanel();
     TodayFiles reader(m_folder.filePath(QStringLiteral("data")), m_clock, m_regional, m_diagnostics);
     CurrentConditions restored;
     reader.ReadTodayfile(restored);

@@ -174,6 +174,7 @@ TEST_F(DataLogTest, WriteFailureIsLoggedAndTheRestStillRuns)
     QDir(dataFolder()).mkdir(QStringLiteral("Mar09log.txt"));
 
     DataLog(core(), dataFolder()).WriteDataLogLine(m_lineTime);
+    core().flushTodayfile();  // as the minute's work ends
 
     EXPECT_TRUE(debugLogText().contains(QStringLiteral("15/03/2009 14:20:00 Error writing to data file: ")
                                         + dataPath(QStringLiteral("Mar09log.txt")) + QStringLiteral(". ")));

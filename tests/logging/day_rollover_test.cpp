@@ -71,17 +71,16 @@ TEST_F(DayRolloverTest, HighAndLowOfTheDayOfferedToRecordsDatedAnHourBefore)
 TEST_F(DayRolloverTest, MonthlyRainRecordAnnouncedAgainOnlyAfterTheMonthTurns)
 {
     std::vector<bool> signalled;
-    core().records().addObserver([&](const RecordEvent& event) {
+    QObject::connect(&core().hub(), &EngineHub::recordSet, [&](const RecordEvent& event) {
         if (event.index == HighMonthlyRainRecord)
             signalled.push_back(event.signalled);
     });
-    AllTimeRecords& records = core().records();
-    records.NewRecord(HighMonthlyRainRecord, m_resetTime, 100.0f);
-    records.NewRecord(HighMonthlyRainRecord, m_resetTime, 101.0f);
+    core().newRecord(HighMonthlyRainRecord, m_resetTime, 100.0f);
+    core().newRecord(HighMonthlyRainRecord, m_resetTime, 101.0f);
     resetAt(EncodeDateTime(2009, 2, 28, 9, 0));
-    records.NewRecord(HighMonthlyRainRecord, m_resetTime, 102.0f);
+    core().newRecord(HighMonthlyRainRecord, m_resetTime, 102.0f);
     resetAt(m_resetTime);
-    records.NewRecord(HighMonthlyRainRecord, m_resetTime, 103.0f);
+    core().newRecord(HighMonthlyRainRecord, m_resetTime, 103.0f);
 
     EXPECT_EQ(signalled, (std::vector<bool>{true, false, false, true}));
 }
@@ -97,7 +96,7 @@ TEST_F(DayRolloverTest, FinishedDayReachesObserversEvenWhenTheSummaryCannotBeWri
     conditions().outdoorTemp = 4.0f;
     std::vector<FinishedDay> days;
     DayRollover rollover(core(), dataFolder());
-    rollover.addObserver([&](const FinishedDay& day) { days.push_back(day); });
+    QObject::connect(&core().hub(), &EngineHub::dayFinished, [&](const FinishedDay& day) { days.push_back(day); });
 
     m_clock.setNow(m_resetTime);
     rollover.DayReset(m_resetTime);
@@ -162,9 +161,9 @@ TEST_F(DayRolloverTest, AWatchingWindowSeesTodaysColumnStartAgain)
     c.today.highTemp = 11.0f;
     c.today.highGust = 20.0f;
     RecordingObserver observer;
-    core().display().addObserver(&observer);
+    observer.follow(core(), core().hub());
     resetAt(m_resetTime);
-    core().display().removeObserver(&observer);
+    observer.stop();
 
     const Units& units = core().units();
     const std::map<Display, QString> expected = {

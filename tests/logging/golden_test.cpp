@@ -208,12 +208,15 @@ protected:
             m_clock.setNow(ParseMoment(rest));
         } else if (verb == QStringLiteral("run")) {
             const TDateTime moment = ParseMoment(directive.section(u' ', 2).trimmed());
-            if (words.value(1) == QStringLiteral("WriteDataLogLine"))
+            if (words.value(1) == QStringLiteral("WriteDataLogLine")) {
+                // As the minute's work runs it: the line, then the today file.
                 DataLog(core(), dataFolder()).WriteDataLogLine(moment);
-            else if (words.value(1) == QStringLiteral("DayReset"))
+                core().flushTodayfile();
+            } else if (words.value(1) == QStringLiteral("DayReset")) {
                 DayRollover(core(), dataFolder()).DayReset(moment);
-            else
+            } else {
                 ADD_FAILURE() << "unknown run " << directive.toStdString();
+            }
         } else {
             ADD_FAILURE() << "unknown directive " << directive.toStdString();
         }

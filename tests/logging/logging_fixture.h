@@ -37,10 +37,10 @@ protected:
         m_regional = RegionalSettings::fromLocale(locale);
         m_settings = std::make_unique<Settings>(m_folder.filePath(QStringLiteral("Brezmor.ini")), m_regional,
                                                 m_folder.path());
-        m_diagnostics = std::make_unique<Diagnostics>(m_folder.path(), m_clock);
+        m_diagnostics = std::make_unique<Diagnostics>(m_folder.path(), m_clock, &m_hub);
         m_diagnostics->debug.setEnabled(true);
         QDir(m_folder.path()).mkpath(QStringLiteral("data"));
-        m_core = std::make_unique<WeatherCore>(*m_settings, m_clock, m_regional, *m_diagnostics, dataFolder());
+        m_core = std::make_unique<WeatherCore>(*m_settings, m_clock, m_regional, *m_diagnostics, m_hub, dataFolder());
     }
 
     [[nodiscard]] QString dataFolder() const { return m_folder.filePath(QStringLiteral("data")); }
@@ -85,6 +85,7 @@ protected:
     SimulatedClock m_clock;
     RegionalSettings m_regional;
     std::unique_ptr<Settings> m_settings;
+    EngineHub m_hub;
     std::unique_ptr<Diagnostics> m_diagnostics;
     std::unique_ptr<WeatherCore> m_core;
 };

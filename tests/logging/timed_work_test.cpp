@@ -83,13 +83,13 @@ TEST_F(TimedWorkTest, NoStationWorkBeforeTheFirstPressure)
 {
     startAt(EncodeDateTime(2026, 1, 15, 10, 0));
     int everyMinute = 0;
-    m_work->setEveryMinuteHook([&] { ++everyMinute; });
+    QObject::connect(&core().hub(), &EngineHub::minutePassed, [&] { ++everyMinute; });
     readings(/*pressure=*/0.0f);
     runMinutes(30);
     EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("Jan26log.txt"))));
     EXPECT_FLOAT_EQ(conditions().windRunToday, 0.0f);
     EXPECT_TRUE(m_graphs.series(Chart::Temperature).points().empty());
-    EXPECT_EQ(everyMinute, 30) << "the xAP hook still runs every minute";
+    EXPECT_EQ(everyMinute, 30) << "the minute is still raised for the xAP broadcasts";
 }
 
 TEST_F(TimedWorkTest, WindRunGrowsByTheAverageSpeedEachMinute)

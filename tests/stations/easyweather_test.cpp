@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -330,14 +331,24 @@ protected:
     EasyWeatherReaderTest()
     {
         debugLog.setEnabled(true);
-        settings.setText(Setting::EWFile, kDataFolder + QStringLiteral("/Easyweather.dat"));
+        config.type = StationType::EasyWeather;
+        config.units = MetricUnits();
+        config.easyWeatherFile = kDataFolder + QStringLiteral("/Easyweather.dat");
+        remake();
+    }
+
+    // A change of settings makes a new reader, as the station dialog does.
+    void remake()
+    {
+        reader.reset();
+        reader.emplace(handlers, [this] { handlers.add("PressureTrendText", {}); }, config, clock, debugLog);
     }
 
     // One tick, and the event loop until its readings are handed over.
     void readAndWait()
     {
-        reader.readOnce();
-        RunEventsUntil([&] { return !reader.reading(); });
+        reader->readOnce();
+        RunEventsUntil([&] { return !reader->reading(); });
     }
 
     // The debug log's lines below its header.
@@ -354,12 +365,10 @@ protected:
 
     QTemporaryDir folder;
     SimulatedClock clock{EncodeDateTime(2024, 3, 8, 15, 40, 5)};
-    Settings settings{folder.filePath(QStringLiteral("Brezmor.ini")), RegionalSettings{}, folder.path()};
     DebugLog debugLog{folder.filePath(QStringLiteral("debug.log"))};
-    Units units = MetricUnits();
+    ReaderSettings config;
     RecordingHandlers handlers;
-    EasyWeatherReader reader{handlers, [this] { handlers.add("PressureTrendText", {}); }, units, settings, clock,
-                             debugLog};
+    std::optional<EasyWeatherReader> reader;
 };
 
 TEST_F(EasyWeatherReaderTest, HandsTheLastRecordOverInTheFixedOrder)
@@ -374,7 +383,8 @@ TEST_F(EasyWeatherReaderTest, HandsTheLastRecordOverInTheFixedOrder)
     };
     for (const auto& c : cases) {
         handlers.calls.clear();
-        settings.setBoolean(Setting::UseBrezmorForecast, c.useOwnForecast);
+        config.ownForecast = c.useOwnForecast;
+        remake();
         readAndWait();
         std::vector<std::string> expected = {
             "DoWind(157, 4.50, 2.10, 15:40:05)",
@@ -397,8 +407,9 @@ TEST_F(EasyWeatherReaderTest, HandsTheLastRecordOverInTheFixedOrder)
 
 TEST_F(EasyWeatherReaderTest, ReadsACommaDecimalFileUnderTheMatchingLocale)
 {
-    units = MetricUnits(kGerman);
-    settings.setText(Setting::EWFile, kDataFolder + QStringLiteral("/comma_decimal.dat"));
+    config.units = MetricUnits(kGerman);
+    config.easyWeatherFile = kDataFolder + QStringLiteral("/comma_decimal.dat");
+    remake();
     readAndWait();
     ASSERT_EQ(handlers.calls.size(), 11u) << (debugLines().isEmpty() ? "" : debugLines().front().toStdString());
     EXPECT_EQ(handlers.calls[0], "DoWind(157, 4.50, 2.10, 15:40:05)");
@@ -429,7 +440,8 @@ TEST_F(EasyWeatherReaderTest, HandsNothingOverAndLogsOneLineWhenTheFileIsBad)
         handlers.calls.clear();
         debugLog.flush();
         QFile::remove(folder.filePath(QStringLiteral("debug.log")));
-        settings.setText(Setting::EWFile, c.file);
+        config.easyWeatherFile = c.file;
+        remake();
         readAndWait();
         EXPECT_TRUE(handlers.calls.empty()) << c.why;
         const QStringList lines = debugLines();
@@ -455,26 +467,28 @@ TEST_F(EasyWeatherReaderTest, PollsOnlyWithAPositiveInterval)
         {"an interval beyond the timer's range is held at its longest", 100000, true, 35791 * 60000},
     };
     for (const auto& c : cases) {
-        settings.setInteger(Setting::EWInterval, c.minutes);
-        reader.start();
-        EXPECT_EQ(reader.isPolling(), c.polling) << c.why;
+        config.easyWeatherIntervalMinutes = c.minutes;
+        remake();
+        reader->start();
+        EXPECT_EQ(reader->isPolling(), c.polling) << c.why;
         if (c.polling) {
-            EXPECT_EQ(reader.intervalMs(), c.intervalMs) << c.why;
+            EXPECT_EQ(reader->intervalMs(), c.intervalMs) << c.why;
         }
     }
-    reader.stop();
-    EXPECT_FALSE(reader.isPolling());
+    reader->stop();
+    EXPECT_FALSE(reader->isPolling());
 }
 
 TEST_F(EasyWeatherReaderTest, ATimerTickReadsTheFile)
 {
-    auto* const timer = reader.findChild<QTimer*>(QStringLiteral("EWTimer"));
+    auto* const timer = reader->findChild<QTimer*>(QStringLiteral("EWTimer"));
     ASSERT_NE(timer, nullptr);
-    settings.setInteger(Setting::EWInterval, 1);
-    reader.start();
+    config.easyWeatherIntervalMinutes = 1;
+    remake();
+    reader->start();
     timer->setInterval(0);
     RunEventsUntil([&] { return !handlers.calls.empty(); });
-    reader.stop();
+    reader->stop();
     ASSERT_FALSE(handlers.calls.empty());
     EXPECT_EQ(handlers.calls.back(), "DoStatusPanel()");
 }
@@ -484,7 +498,8 @@ TEST_F(EasyWeatherReaderTest, ReadsTheRecordAppendedSinceTheLastTick)
     const QString path = folder.filePath(QStringLiteral("Easyweather.dat"));
     ASSERT_TRUE(QFile::copy(kDataFolder + QStringLiteral("/Easyweather.dat"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    settings.setText(Setting::EWFile, path);
+    config.easyWeatherFile = path;
+    remake();
     readAndWait();
     {
         QFile file(path);
@@ -505,10 +520,11 @@ TEST_F(EasyWeatherReaderTest, AHangingFileBlocksNeitherTheMainThreadNorTheNextTi
     // from a hung share waits.
     const QString pipe = folder.filePath(QStringLiteral("hanging.dat"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    settings.setText(Setting::EWFile, pipe);
-    reader.readOnce();
-    EXPECT_TRUE(reader.reading());
-    reader.readOnce();
+    config.easyWeatherFile = pipe;
+    remake();
+    reader->readOnce();
+    EXPECT_TRUE(reader->reading());
+    reader->readOnce();
     EXPECT_EQ(debugLines(),
               QStringList{QStringLiteral(
                   "2024-03-08 15:40:05: EasyWeather file still being read from the last tick; this tick is skipped")});
@@ -517,8 +533,8 @@ TEST_F(EasyWeatherReaderTest, AHangingFileBlocksNeitherTheMainThreadNorTheNextTi
         QFile writer(pipe);
         ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     }
-    RunEventsUntil([&] { return !reader.reading(); });
-    EXPECT_FALSE(reader.reading());
+    RunEventsUntil([&] { return !reader->reading(); });
+    EXPECT_FALSE(reader->reading());
     EXPECT_TRUE(handlers.calls.empty());
 }
 

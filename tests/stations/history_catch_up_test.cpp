@@ -35,12 +35,14 @@ protected:
         start();
         m_dataLog = std::make_unique<DataLog>(core(), dataFolder());
         m_rollover = std::make_unique<DayRollover>(core(), dataFolder());
+        QObject::connect(&core().hub(), &EngineHub::catchUpProgress,
+                         [this](int percent) { m_progress.push_back(percent); });
     }
 
     HistoryCatchUp makeCatchUp()
     {
         return HistoryCatchUp(core(), *m_dataLog, *m_rollover, QStringLiteral("EWUSB"),
-                              {[this](int percent) { m_progress.push_back(percent); }, [this] { ++m_finished; }});
+                              [this] { ++m_finished; });
     }
 
     [[nodiscard]] QStringList rollovers() const { return programLogLines().filter(QStringLiteral("=== Day reset for ")); }
@@ -80,7 +82,7 @@ TEST_F(HistoryCatchUpTest, RestoresTheTodayFileWhenTheFirstRecordIsOnItsDay)
     conditions().today.highTempTime = QStringLiteral("11:20");
     conditions().rainCounterDayStart = 40.0f;
     conditions().lastUpdateTime = EncodeDateTime(2026, 1, 16, 11, 0);
-    core().WriteTodayfile();
+    core().SaveTodayfile();
     conditions() = CurrentConditions{};
     core().todayFiles().ReadTodayfile(conditions());
     conditions() = CurrentConditions{};

@@ -1,0 +1,265 @@
+#include "core/weather_view.h"
+
+#include "core/diagnostics.h"
+#include "core/text_format.h"
+#include "core/weather_core.h"
+#include "core/wind.h"
+#include "settings/settings.h"
+
+namespace brezmor {
+
+const CurrentConditions& WeatherView::conditions() const
+{
+    return m_core.conditions();
+}
+
+const Units& WeatherView::units() const
+{
+    return m_core.units();
+}
+
+const TAllTimeRecord& WeatherView::record(int index) const
+{
+    return m_core.records().record(index);
+}
+
+AlarmState WeatherView::alarm(AlarmId alarm) const
+{
+    return m_core.alarms().state(alarm);
+}
+
+float WeatherView::rainThisMonth() const
+{
+    return conditions().rainMonth + conditions().rainToday;
+}
+
+float WeatherView::rainThisYear() const
+{
+    return conditions().rainYear + conditions().rainToday;
+}
+
+float WeatherView::rainYesterday() const
+{
+    return conditions().rainYesterday * m_core.rainMultiplier();
+}
+
+float WeatherView::averageTemp() const
+{
+    const CurrentConditions& c = conditions();
+    return c.tempSamples > 0 ? c.tempTotal / static_cast<float>(c.tempSamples) : 0.0f;
+}
+
+std::array<float, 16> WeatherView::windRoseTotals() const
+{
+    return m_core.windRoseTotals();
+}
+
+QStringList WeatherView::errorLines() const
+{
+    return m_core.diagnostics().errors.lines();
+}
+
+bool WeatherView::errorLampOn() const
+{
+    return m_core.diagnostics().errors.lampOn();
+}
+
+QString WeatherView::displayText(Display field) const
+{
+    const CurrentConditions& c = conditions();
+    const Units& u = units();
+    switch (field) {
+    case Display::OutdoorTemp:
+    case Display::IndoorTemp:
+    case Display::DewPoint:
+    case Display::HeatIndex:
+    case Display::WindChill:
+    case Display::AverageTemp:
+    case Display::TempTrend:
+        return temperatureText(field);
+    case Display::CloudBase:
+        return QString::number(c.cloudBase);
+    case Display::OutdoorHumidity:
+        return QString::number(c.outdoorHumidity);
+    case Display::IndoorHumidity:
+        return QString::number(c.indoorHumidity);
+    case Display::Pressure:
+    case Display::PressureTrend:
+    case Display::PressureTrendText:
+    case Display::BarometerCaption:
+        return pressureText(field);
+    case Display::Forecast:
+        return QStringLiteral("Forecast: ") + c.forecast;
+    case Display::Bearing:
+    case Display::BearingCompass:
+    case Display::LatestWind:
+    case Display::WindGust:
+    case Display::WindAverage:
+    case Display::AverageBearing:
+    case Display::AverageBearingCompass:
+    case Display::WindCaption:
+    case Display::WindRunToday:
+    case Display::WindRunYesterday:
+        return windText(field);
+    case Display::RainToday:
+    case Display::RainRate:
+    case Display::RainLastHour:
+    case Display::RainMonth:
+    case Display::RainYear:
+    case Display::RainYesterday:
+        return rainText(field);
+    case Display::Evapotranspiration:
+        return u.FormatET(c.evapotranspiration);
+    case Display::UvIndex:
+        return u.FormatUV(c.uvIndex);
+    case Display::SolarRadiation:
+        return QString::number(c.solarRadiation);
+    case Display::ConsoleBattery:
+        return u.FormatVolts(c.consoleBatteryVolts) + u'v';
+    case Display::TransmitterBattery:
+        return c.transmitterBattery;
+    case Display::StatusPanel:
+        return QStringLiteral("Last data read at ") + FormatDateTime(u"hh:nn:ss", c.lastDataRead, u.regional())
+               + QStringLiteral("        ");
+    case Display::Heading:
+        return c.averageBearingFailed ? QStringLiteral("Error!") : m_core.settings().text(Setting::Heading);
+    case Display::YesterdayColumn:
+        // The column has no single text: its window reads yesterday().
+        return {};
+    default:
+        return todayText(field);
+    }
+}
+
+QString WeatherView::temperatureText(Display field) const
+{
+    const CurrentConditions& c = conditions();
+    const Units& u = units();
+    switch (field) {
+    case Display::OutdoorTemp:
+        return u.FormatTemp(c.outdoorTemp);
+    case Display::IndoorTemp:
+        return u.FormatTemp(c.indoorTemp);
+    case Display::DewPoint:
+        return u.FormatTemp(static_cast<float>(c.dewPoint));
+    case Display::HeatIndex:
+        return u.FormatTemp(c.heatIndex);
+    case Display::WindChill:
+        return u.FormatTemp(c.windChill);
+    case Display::AverageTemp:
+        return u.FormatTemp(averageTemp());
+    default:
+        return c.temperatureTrendText;
+    }
+}
+
+QString WeatherView::pressureText(Display field) const
+{
+    const CurrentConditions& c = conditions();
+    const Units& u = units();
+    switch (field) {
+    case Display::Pressure:
+        return u.FormatPress(c.pressure);
+    case Display::PressureTrend:
+        return (c.pressureTrend > 0.0f ? QStringLiteral("+") : QString()) + u.FormatPress(c.pressureTrend);
+    case Display::PressureTrendText:
+        return c.pressureTrendText;
+    default:
+        return QStringLiteral("Barometer - ") + c.pressureTrendText;
+    }
+}
+
+QString WeatherView::windText(Display field) const
+{
+    const CurrentConditions& c = conditions();
+    const Units& u = units();
+    switch (field) {
+    case Display::Bearing:
+        return QString::number(c.bearing);
+    case Display::BearingCompass:
+        return CompassPoint(c.bearing);
+    case Display::LatestWind:
+        return u.FormatWind(c.latestWindSpeed);
+    case Display::WindGust:
+        return u.FormatWind(c.windGust);
+    case Display::WindAverage:
+        return u.FormatWind(c.windAverage);
+    case Display::AverageBearing:
+        return QString::number(c.averageBearing);
+    case Display::AverageBearingCompass:
+        return CompassPoint(c.averageBearing);
+    case Display::WindCaption: {
+        const auto unit = static_cast<WindUnit>(u.choice().wind);
+        return QStringLiteral("Wind - F") + BeaufortForce(c.windAverage, unit) + u' '
+               + BeaufortDescription(c.windAverage, unit);
+    }
+    case Display::WindRunToday:
+        return u.FormatWindRun(c.windRunToday);
+    default:
+        return u.FormatWindRun(c.windRunYesterday);
+    }
+}
+
+QString WeatherView::rainText(Display field) const
+{
+    const CurrentConditions& c = conditions();
+    const Units& u = units();
+    switch (field) {
+    case Display::RainToday:
+        return u.FormatRain(c.rainToday);
+    case Display::RainRate:
+        return u.FormatRain(c.rainRate);
+    case Display::RainLastHour:
+        return u.FormatRain(c.rainLastHour);
+    case Display::RainMonth:
+        return u.FormatRain(rainThisMonth());
+    case Display::RainYear:
+        return u.FormatRain(rainThisYear());
+    default:
+        return u.FormatRain(rainYesterday());
+    }
+}
+
+QString WeatherView::todayText(Display field) const
+{
+    const TodayExtremes& t = today();
+    const Units& u = units();
+    switch (field) {
+    case Display::TodayHighGust:
+        return u.FormatWind(t.highGust);
+    case Display::TodayHighGustTime:
+        return t.highGustTime;
+    case Display::TodayHighGustBearing:
+        return QString::number(t.highGustBearing);
+    case Display::TodayHighGustCompass:
+        return CompassPoint(t.highGustBearing);
+    case Display::TodayHighWind:
+        return u.FormatWind(t.highWind);
+    case Display::TodayHighWindTime:
+        return t.highWindTime;
+    case Display::TodayHighTemp:
+        return u.FormatTemp(t.highTemp);
+    case Display::TodayHighTempTime:
+        return t.highTempTime;
+    case Display::TodayLowTemp:
+        return u.FormatTemp(t.lowTemp);
+    case Display::TodayLowTempTime:
+        return t.lowTempTime;
+    case Display::TodayHighPressure:
+        return u.FormatPress(t.highPressure);
+    case Display::TodayHighPressureTime:
+        return t.highPressureTime;
+    case Display::TodayLowPressure:
+        return u.FormatPress(t.lowPressure);
+    case Display::TodayLowPressureTime:
+        return t.lowPressureTime;
+    case Display::TodayHighRainRate:
+        return u.FormatRain(t.highRainRate);
+    case Display::TodayHighRainRateTime:
+        return t.highRainRateTime;
+    default:
+        return {};
+    }
+}
+
+}  // namespace brezmor

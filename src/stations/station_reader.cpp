@@ -1,0 +1,121 @@
+#include "stations/station_reader.h"
+
+#include "core/diagnostics.h"
+#include "settings/settings.h"
+#include "stations/demo_station.h"
+#include "stations/easyweather.h"
+
+namespace brezmor {
+namespace {
+
+// The serial device of the settings: a name wins; port n is the n-th
+// serial port, /dev/ttyS<n-1>; port 0 without a name is no port.
+QString SerialDevice(const QString& comPortName, int port)
+{
+    if (!comPortName.trimmed().isEmpty())
+        return comPortName.trimmed();
+    return port > 0 ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : QString();
+}
+
+}  // namespace
+
+std::optional<StationType> StationTypeFromCode(int code)
+{
+    if (code < static_cast<int>(StationType::None) || code > static_cast<int>(StationType::Ws2300))
+        return std::nullopt;
+    return static_cast<StationType>(code);
+}
+
+ReaderGroup ReaderGroupOf(StationType type)
+{
+    switch (type) {
+    case StationType::VantagePro:
+    case StationType::VantagePro2:
+        return ReaderGroup::Davis;
+    case StationType::Wmr928:
+    case StationType::Wm918:
+        return ReaderGroup::Oregon;
+    case StationType::Ws2300:
+        return ReaderGroup::Ws2300;
+    case StationType::None:
+    case StationType::EasyWeather:
+    case StationType::FineOffsetUsb:
+        break;
+    }
+    return ReaderGroup::FileOrUsb;
+}
+
+ReaderAbilities AbilitiesOf(StationType type)
+{
+    ReaderAbilities abilities;
+    switch (type) {
+    case StationType::VantagePro:
+    case StationType::VantagePro2:
+        abilities.loggerCatchUp = true;
+        abilities.ownPressureTrendText = true;
+        abilities.setsClock = true;
+        abilities.extraPressureDecimal = true;
+        break;
+    case StationType::Ws2300:
+        abilities.loggerCatchUp = true;
+        abilities.ownPressureTrendText = true;
+        break;
+    case StationType::FineOffsetUsb:
+        abilities.loggerCatchUp = true;
+        abilities.rainRateFromCounter = true;
+        break;
+    case StationType::None:
+    case StationType::Wmr928:
+    case StationType::Wm918:
+    case StationType::EasyWeather:
+        break;
+    }
+    return abilities;
+}
+
+StationNeeds NeedsOf(const ReaderAbilities& abilities)
+{
+    return StationNeeds{abilities.extraPressureDecimal, abilities.rainRateFromCounter};
+}
+
+ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units)
+{
+    ReaderSettings reader;
+    reader.type = StationTypeFromCode(settings.integer(Setting::Type)).value_or(StationType::None);
+    reader.serialDevice = SerialDevice(settings.text(Setting::ComPortName), settings.integer(Setting::StationPort));
+    reader.units = units;
+    reader.useDataLogger = settings.boolean(Setting::UseDataLogger);
+    reader.ownForecast = settings.boolean(Setting::UseBrezmorForecast);
+    reader.easyWeatherFile = settings.text(Setting::EWFile);
+    reader.easyWeatherIntervalMinutes = settings.integer(Setting::EWInterval);
+    return reader;
+}
+
+std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings, ReaderContext& context)
+{
+    switch (settings.type) {
+    case StationType::None:
+        return nullptr;
+    case StationType::EasyWeather:
+        return std::make_unique<EasyWeatherReader>(context.handlers, context.pressureTrendText, settings,
+                                                   context.clock, context.debugLog);
+    case StationType::VantagePro:
+    case StationType::VantagePro2:
+    case StationType::Wmr928:
+    case StationType::Wm918:
+    case StationType::FineOffsetUsb:
+    case StationType::Ws2300:
+        break;
+    }
+    context.programLog.LogMessage(
+        QStringLiteral("No reader for station type %1 in this version; running without readings")
+            .arg(static_cast<int>(settings.type)));
+    return nullptr;
+}
+
+std::unique_ptr<StationReader> MakeDemoStationReader(const ReaderSettings& settings, ReaderContext& context)
+{
+    return std::make_unique<DemoStation>(context.buffer, settings.units, context.clock);
+}
+
+}  // namespace brezmor
