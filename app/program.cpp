@@ -60,7 +60,7 @@ std::optional<int> PublishingPeriodMs(std::int64_t intervalMinutes)
     constexpr std::int64_t kMinuteMs = kMinute;
     // Past about 24 days a timer cannot wait in one go; such an interval is
     // held at the longest it can, rather than wrapping round to a negative.
-    return static_cast<int>(intervalMinutes >= kLongestMs / kMinuteMs ? kLongestMs : intervalMinutes * kMinuteMs);
+    return static_cast<int>(intervalMinutes > kLongestMs / kMinuteMs ? kLongestMs : intervalMinutes * kMinuteMs);
 }
 
 QString Program::versionText()
@@ -156,20 +156,38 @@ ReaderContext Program::readerContext()
 
 void Program::startStation(ReaderChoice choice)
 {
+    switch (choice) {
+    case ReaderChoice::Configured: {
+        // Of the configured types only the data file starts timed work at
+        // once; a station with a logger starts it after its catch-up, and
+        // a serial station once its port is open.
+        const auto type = StationTypeFromCode(m_settings->integer(Setting::Type));
+        startStation(MakeStationReader, type == StationType::EasyWeather);
+        return;
+    }
+    case ReaderChoice::Demo:
+        startStation(MakeDemoStationReader, true);
+        return;
+    case ReaderChoice::None:
+        startStation(ReaderFactory(), true);
+        return;
+    }
+}
+
+void Program::startStation(const ReaderFactory& makeReader, bool timedWorkAtOnce)
+{
     const ReaderSettings settings = ReaderSettings::from(*m_settings, m_core->units());
     // Every start rebuilds the trend lists from the data logs, so a restart
     // shows the right trends at once.
     LoadRecentSamples(*m_core, m_dataFolder);
     ReaderContext context = readerContext();
-    if (choice == ReaderChoice::Configured)
-        m_reader = MakeStationReader(settings, context);
-    else if (choice == ReaderChoice::Demo)
-        m_reader = MakeDemoStationReader(settings, context);
-    if (m_reader)
+    m_reader = makeReader ? makeReader(settings, context) : nullptr;
+    if (m_reader) {
+        m_core->setStationNeeds(NeedsOf(m_reader->abilities()));
         m_reader->start();
+    }
     m_timedWork->setStationStarted(true);
-    const bool readerStartsTimedWork = m_reader && m_reader->startsTimedWork();
-    if (choice != ReaderChoice::Configured || (settings.type == StationType::EasyWeather && !readerStartsTimedWork))
+    if (timedWorkAtOnce && !(m_reader && m_reader->startsTimedWork()))
         StartTimedWork();
 }
 

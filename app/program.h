@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,11 @@ public:
     // reader, tells the core what the station needs, and starts the timed
     // work for the types whose reader does not start it itself.
     void startStation(ReaderChoice choice = ReaderChoice::Configured);
+    // The same with a reader of the caller's making (a test's fake station).
+    // Unless the reader starts it itself, timed work starts at once when
+    // `timedWorkAtOnce` says so.
+    using ReaderFactory = std::function<std::unique_ptr<StationReader>(const ReaderSettings&, ReaderContext&)>;
+    void startStation(const ReaderFactory& makeReader, bool timedWorkAtOnce);
     // Activates the minute and hour clock and the publishing timers; once per
     // successful station start.
     void StartTimedWork();

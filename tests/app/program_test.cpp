@@ -4,14 +4,22 @@
 #include "core/weather_core.h"
 #include "logging/minute_clock.h"
 #include "platform/clock.h"
+#include "core/messages.h"
+#include "core/weather_view.h"
 #include "settings/settings.h"
 #include "support/files.h"
+#include "support/run_events.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace brezmor {
 namespace {
@@ -233,6 +241,141 @@ TEST(ProgramReplay, ADaylightSavingChangeAtAMonthEndGivesOneSummaryLinePerDay)
 
 namespace brezmor {
 namespace {
+
+// A station reader as the readers still to come will be: made through the
+// contract, given only what the context holds, posting its cycle from a
+// worker thread and starting the timed work itself once its catch-up would
+// be done.
+class FakeStation final : public StationReader {
+public:
+    FakeStation(ReaderContext& context, const ReaderSettings& settings, std::vector<std::string>& events)
+        : m_buffer(context.buffer),
+          m_startTimedWork(context.startTimedWork),
+          m_clock(context.clock),
+          m_units(settings.units),
+          m_events(events)
+    {
+    }
+    void start() override
+    {
+        m_events.push_back("start");
+        std::thread([this] {
+            const auto post = [this](const char* kind, float value) {
+                m_buffer.post(std::make_unique<TThreadMessage>(
+                    TThreadMessage{QString::fromLatin1(kind), value, 0.0f, 0, {}, m_clock.now()}));
+            };
+            post("outtemp", m_units.TempCToUser(20.0f));
+            post("pressure", 1013.0f);
+            post("statuspanel", 0.0f);
+        }).join();
+        m_startTimedWork();
+    }
+    void stop() override { m_events.push_back("stop"); }
+    [[nodiscard]] ReaderAbilities abilities() const override
+    {
+        ReaderAbilities abilities;
+        abilities.extraPressureDecimal = true;
+        return abilities;
+    }
+    [[nodiscard]] bool startsTimedWork() const override { return true; }
+
+private:
+    ThreadToVCL& m_buffer;
+    std::function<void()> m_startTimedWork;
+    const Clock& m_clock;
+    const Units m_units;
+    std::vector<std::string>& m_events;
+};
+
+TEST(ProgramStation, AReaderMadeThroughTheContractFeedsTheCoreAndIsStoppedAtTheClose)
+{
+    QTemporaryDir root;
+    WriteText(root.filePath(QStringLiteral("Brezmor.ini")), "[Station]\r\nTempUnit=1\r\n");
+    SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Live);
+    ASSERT_TRUE(program.FormCreate());
+    std::vector<std::string> events;
+    program.startStation(
+        [&](const ReaderSettings& settings, ReaderContext& context) {
+            return std::make_unique<FakeStation>(context, settings, events);
+        },
+        /*timedWorkAtOnce=*/false);
+    EXPECT_TRUE(program.timedWorkStarted()) << "the reader started it";
+    EXPECT_TRUE(program.core().stationNeeds().extraPressureDecimal);
+    EXPECT_EQ(program.core().units().pressDecimals(), 2) << "one more decimal, as the reader can";
+
+    QStringList shown;
+    QObject::connect(&program.hub(), &EngineHub::displayChanged, &program.hub(), [&](Display field) {
+        if (field == Display::OutdoorTemp || field == Display::Pressure)
+            shown << program.view().displayText(field);
+    });
+    RunEventsUntil([&] { return program.threadToVcl().pending() == 0 && shown.size() == 2; });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("68.0"), QStringLiteral("1013.00")}))
+        << "in the units the reader was given";
+    EXPECT_FALSE(program.core().todayFileDirty()) << "the cycle's end wrote the today file";
+
+    program.FormClose();
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "stop"}));
+}
+
+// A window that closes stops following; the engine runs on as before and
+// raises nothing into the closed window.
+TEST(ProgramStation, AFollowerThatLeavesMidRunHearsNothingMore)
+{
+    QTemporaryDir root;
+    SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Live);
+    ASSERT_TRUE(program.FormCreate());
+    int staying = 0;
+    int leaving = 0;
+    QObject::connect(&program.hub(), &EngineHub::displayChanged, &program.hub(), [&](Display) { ++staying; });
+    {
+        QObject window;
+        QObject::connect(&program.hub(), &EngineHub::displayChanged, &window, [&](Display) { ++leaving; });
+        program.core().DoOutsideTemp(4.0f, clock.now());
+        EXPECT_GT(leaving, 0);
+    }
+    const int heardBefore = leaving;
+    const int stayingBefore = staying;
+    program.core().DoOutsideTemp(5.0f, clock.now());
+    const QMetaObject::Connection connection =
+        QObject::connect(&program.hub(), &EngineHub::displayChanged, [&](Display) { ++leaving; });
+    QObject::disconnect(connection);
+    program.core().DoOutsideTemp(6.0f, clock.now());
+    EXPECT_EQ(leaving, heardBefore);
+    EXPECT_GT(staying, stayingBefore);
+    EXPECT_FLOAT_EQ(program.core().conditions().today.highTemp, 6.0f);
+}
+
+TEST(ProgramPublishing, AnIntervalOfZeroOrLessStopsTheTimerAndLongOnesAreHeld)
+{
+    const struct {
+        const char* why;
+        std::int64_t minutes;
+        std::optional<int> periodMs;
+    } cases[] = {
+        {"ten minutes", 10, 600000},
+        {"zero means stopped, never a timer that fires on every pass", 0, std::nullopt},
+        {"negative means stopped", -5, std::nullopt},
+        {"a hand-typed 40000 minutes is held at the longest period", 40000, std::numeric_limits<int>::max()},
+        {"35791 minutes still fits", 35791, 35791 * 60000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PublishingPeriodMs(c.minutes), c.periodMs) << c.why;
+
+    QTemporaryDir root;
+    WriteText(root.filePath(QStringLiteral("Brezmor.ini")),
+              "[FTP site]\r\nAutoUpdate=1\r\nUpdateInterval=0\r\n[Wunderground]\r\nEnabled=1\r\nInterval=40000\r\n");
+    SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Live);
+    ASSERT_TRUE(program.FormCreate());
+    program.startStation(ReaderChoice::None);
+    EXPECT_FALSE(program.publishingTimers().web.isActive()) << "enabled with interval 0: stopped";
+    EXPECT_TRUE(program.publishingTimers().weatherUnderground.isActive());
+    EXPECT_EQ(program.publishingTimers().weatherUnderground.interval(), std::numeric_limits<int>::max());
+    program.FormClose();
+}
+
 
 TEST(ProgramReplay, AStopRequestEndsTheRunBetweenLinesWithEverythingSaved)
 {
