@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libsimpleini-dev
+  qt6-base-dev qt6-serialport-dev libsimpleini-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tzdata locales dbus-daemon
 )
