@@ -1,23 +1,12 @@
 #include "stations/station_reader.h"
 
 #include "core/diagnostics.h"
+#include "serial/serial_link.h"
 #include "settings/settings.h"
 #include "stations/demo_station.h"
 #include "stations/easyweather.h"
 
 namespace brezmor {
-namespace {
-
-// The serial device of the settings: a name wins; port n is the n-th
-// serial port, /dev/ttyS<n-1>; port 0 without a name is no port.
-QString SerialDevice(const QString& comPortName, int port)
-{
-    if (!comPortName.trimmed().isEmpty())
-        return comPortName.trimmed();
-    return port > 0 ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : QString();
-}
-
-}  // namespace
 
 std::optional<StationType> StationTypeFromCode(int code)
 {
@@ -82,7 +71,8 @@ ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units
 {
     ReaderSettings reader;
     reader.type = StationTypeFromCode(settings.integer(Setting::Type)).value_or(StationType::None);
-    reader.serialDevice = SerialDevice(settings.text(Setting::ComPortName), settings.integer(Setting::StationPort));
+    reader.serialDevice =
+        SerialDeviceName(settings.text(Setting::ComPortName), settings.integer(Setting::StationPort)).value_or(QString());
     reader.units = units;
     reader.useDataLogger = settings.boolean(Setting::UseDataLogger);
     reader.ownForecast = settings.boolean(Setting::UseBrezmorForecast);
