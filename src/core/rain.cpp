@@ -69,8 +69,7 @@ void WeatherCore::DoRain(float counter, float rate, TDateTime time)
     m_conditions.rainToday = rainToday;
     showField(Display::RainToday);
 
-    const float rainThisMonth = m_conditions.rainMonth + rainToday;
-    const float rainThisYear = m_conditions.rainYear + rainToday;
+    const float rainThisMonth = m_view.rainThisMonth();
     showField(Display::RainMonth);
     showField(Display::RainYear);
 

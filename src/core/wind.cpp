@@ -162,7 +162,6 @@ void WeatherCore::DoWind(int bearing, float speed, float average, TDateTime time
     updateAverageBearing(b, latest, time);
     if (windAverage == 0.0f && zeroBearing)
         m_conditions.averageBearing = 0;
-    const int averageBearing = m_conditions.averageBearing;
     showField(Display::AverageBearing);
     showField(Display::AverageBearingCompass);
     checkAverageSpeed(windAverage, time);
