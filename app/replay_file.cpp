@@ -1,11 +1,13 @@
 #include "replay_file.h"
 
 #include "platform/datetime.h"
+#include "platform/numbers.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace brezmor {
 namespace {
@@ -19,6 +21,7 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
+// An empty field is 0; numbers have a point whatever the locale.
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value)
 {
@@ -27,10 +30,14 @@ bool ParseNumber(std::string_view text, Number& value)
         value = 0;
         return true;
     }
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    std::optional<Number> parsed;
+    if constexpr (std::is_same_v<Number, float>)
+        parsed = ParseFloat(text, '.', DecimalMark::SeparatorOnly);
+    else
+        parsed = ParseInt(text);
+    if (parsed)
+        value = *parsed;
+    return parsed.has_value();
 }
 
 bool ParseTwoDigits(std::string_view text, std::size_t at, int& value)

@@ -3,31 +3,16 @@
 #include "core/diagnostics.h"
 #include "core/text_format.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/regional.h"
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
 namespace brezmor {
-namespace {
-
-// The shortest text that reads back as the same single, so a counter of
-// 123.4 is logged as "123.4" and not as 123.400001525879.
-QString CounterText(float value, QChar decimalSeparator)
-{
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    QString text = QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
-    text.replace(u'.', decimalSeparator);
-    return text;
-}
-
-}  // namespace
 
 float WeatherCore::rainMultiplier() const
 {
@@ -42,7 +27,7 @@ void WeatherCore::DoRain(float counter, float rate, TDateTime time)
     if (m_conditions.rainNotInitialised) {
         m_conditions.rainCounterDayStart = counter;
         m_diagnostics.program.LogMessage(QStringLiteral(" First rain data, raindaystart = ")
-                                         + CounterText(counter, m_regional.decimalSeparator));
+                                         + ShortestNumberText(counter, m_regional.decimalSeparator));
         m_conditions.rainNotInitialised = false;
         WriteTodayfile();
         return;
@@ -52,9 +37,9 @@ void WeatherCore::DoRain(float counter, float rate, TDateTime time)
     if (counter < m_conditions.rainCounterDayStart) {
         m_diagnostics.debug.writeLine(FormatDateTime(u"tt", m_clock.now(), m_regional)
                                       + QStringLiteral(" Rain reset? raindaystart = ")
-                                      + CounterText(m_conditions.rainCounterDayStart, m_regional.decimalSeparator)
+                                      + ShortestNumberText(m_conditions.rainCounterDayStart, m_regional.decimalSeparator)
                                       + QStringLiteral(", raintotal = ")
-                                      + CounterText(counter, m_regional.decimalSeparator));
+                                      + ShortestNumberText(counter, m_regional.decimalSeparator));
         // The day start moves so that rain today stays as it was. With a
         // multiplier of 0 rain today is 0 whatever the day start, and
         // dividing by it would leave no number at all.

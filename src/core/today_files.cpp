@@ -4,6 +4,7 @@
 #include "core/text_format.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/regional.h"
 #include "platform/windows1252.h"
 #include "settings/ini_text.h"
@@ -52,15 +53,6 @@ std::optional<TDateTime> ParseDateTime(const QString& text, const RegionalSettin
     return std::nullopt;
 }
 
-// Our files never carry group separators, so "1.013" in a comma-decimal
-// locale is not a thousand and thirteen but a value from elsewhere.
-QLocale NumberLocale(const RegionalSettings& regional)
-{
-    QLocale locale = regional.locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    return locale;
-}
-
 // One settings-style file being written: sections in the order first used,
 // keys in the order given.
 class IniWriter {
@@ -90,7 +82,7 @@ public:
     enum class Status { Read, Missing, Unreadable };
 
     IniReader(QString fileName, const RegionalSettings& regional, ProgramLog& log)
-        : m_fileName(std::move(fileName)), m_regional(regional), m_numbers(NumberLocale(regional)), m_log(log)
+        : m_fileName(std::move(fileName)), m_regional(regional), m_log(log)
     {
     }
 
@@ -138,10 +130,9 @@ public:
         const std::optional<QString> stored = value(section, key);
         if (!stored)
             return fallback;
-        bool ok = false;
-        const float parsed = m_numbers.toFloat(stored->trimmed(), &ok);
-        if (ok && std::isfinite(parsed))
-            return parsed;
+        if (const std::optional<float> parsed =
+                ParseFloat(*stored, m_regional.decimalSeparator, DecimalMark::SeparatorOnly))
+            return *parsed;
         reportUnreadable(section, key, QStringLiteral("is not a number"), *stored);
         return fallback;
     }
@@ -151,10 +142,8 @@ public:
         const std::optional<QString> stored = value(section, key);
         if (!stored)
             return fallback;
-        bool ok = false;
-        const int parsed = stored->trimmed().toInt(&ok);
-        if (ok)
-            return parsed;
+        if (const std::optional<int> parsed = ParseInt(*stored))
+            return *parsed;
         reportUnreadable(section, key, QStringLiteral("is not a whole number"), *stored);
         return fallback;
     }
@@ -188,7 +177,6 @@ private:
 
     QString m_fileName;
     const RegionalSettings& m_regional;
-    QLocale m_numbers;
     ProgramLog& m_log;
     IniValues m_ini;
     Status m_status = Status::Missing;

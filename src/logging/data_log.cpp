@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "core/weather_core.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 #include "platform/windows1252.h"
 #include "settings/settings.h"
 
@@ -13,9 +14,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <string>
 
 namespace brezmor {
 namespace {
@@ -52,31 +50,6 @@ QTime TimeFromLogText(QStringView hhmm)
     if (hour < 0 || minute < 0)
         return {};
     return QTime(hour, minute);
-}
-
-// Optional sign, digits, the decimal separator and digits, an optional
-// exponent: what the number formats write, and nothing else.
-std::optional<float> ParseNumber(QStringView text, QChar decimalSeparator)
-{
-    text = text.trimmed();
-    if (!text.isEmpty() && text.front() == u'+')
-        text = text.mid(1);
-    std::string ascii;
-    ascii.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text) {
-        if (c == decimalSeparator)
-            ascii += '.';
-        else if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'e' || c == u'E' || c == u'+')
-            ascii += static_cast<char>(c.unicode());
-        else
-            return std::nullopt;
-    }
-    float value = 0.0f;
-    const char* const end = ascii.data() + ascii.size();
-    const auto [ptr, error] = std::from_chars(ascii.data(), end, value);
-    if (error != std::errc() || ptr != end || ascii.empty())
-        return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -217,16 +190,14 @@ std::optional<float> DataLine::number(int index) const
 {
     if (index < 0 || index >= fieldCount())
         return std::nullopt;
-    return ParseNumber(field(index), m_decimalSeparator);
+    return ParseFloat(field(index), m_decimalSeparator, DecimalMark::SeparatorOnly);
 }
 
 std::optional<int> DataLine::integer(int index) const
 {
     if (index < 0 || index >= fieldCount())
         return std::nullopt;
-    bool ok = false;
-    const int value = field(index).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    return ParseInt(field(index));
 }
 
 DataFileReader::DataFileReader(const RegionalSettings& regional, const Clock& clock, Diagnostics& diagnostics)

@@ -71,8 +71,8 @@ private:
 [[nodiscard]] QString AppendDataLine(const QString& path, const QString& line);
 
 // One line of a data file, split at the regional list separator. Numbers
-// read back with the regional decimal separator only: no group separators,
-// no "NAN", so a field that is not a plain number reads as missing.
+// read back with the regional decimal separator only (DecimalMark::
+// SeparatorOnly): a field that is not a plain number reads as missing.
 class DataLine {
 public:
     DataLine(QString text, int lineNumber, const RegionalSettings& regional);

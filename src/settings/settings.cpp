@@ -2,6 +2,7 @@
 #include "platform/windows1252.h"
 
 #include "platform/atomic_file.h"
+#include "platform/numbers.h"
 
 #include "settings/ini_text.h"
 #include "settings/setting_values.h"
@@ -199,9 +200,9 @@ std::optional<Settings::Value> Settings::parseValue(const SettingDefinition& def
             return *value != 0;
         return std::nullopt;
     case SettingType::Single:
-        return parseIniSingle(text, m_regional.decimalSeparator);
+        return ParseFloat(text, m_regional.decimalSeparator, DecimalMark::SeparatorOrPoint);
     case SettingType::Double:
-        return parseIniDouble(text, m_regional.decimalSeparator);
+        return ParseDouble(text, m_regional.decimalSeparator, DecimalMark::SeparatorOrPoint);
     case SettingType::DateTime:
         return parseIniDateTime(text, m_regional);
     case SettingType::String:
@@ -219,9 +220,9 @@ QString Settings::valueText(const SettingDefinition& definition) const
     case SettingType::Bool:
         return boolean(setting) ? QStringLiteral("1") : QStringLiteral("0");
     case SettingType::Single:
-        return formatIniSingle(single(setting), m_regional.decimalSeparator);
+        return ShortestNumberText(single(setting), m_regional.decimalSeparator, Exponent::ForTinyAndHuge);
     case SettingType::Double:
-        return formatIniDouble(real(setting), m_regional.decimalSeparator);
+        return ShortestNumberText(real(setting), m_regional.decimalSeparator, Exponent::ForTinyAndHuge);
     case SettingType::DateTime:
         return formatIniDateTime(dateTime(setting), m_regional);
     case SettingType::String:

@@ -4,6 +4,7 @@
 #include "core/diagnostics.h"
 #include "core/messages.h"
 #include "platform/clock.h"
+#include "platform/numbers.h"
 #include "settings/setting_values.h"
 
 #include <QByteArray>
@@ -133,20 +134,12 @@ constexpr std::array<NumberField, 11> kNumberFields = {{
 // mean nothing else in a number.
 std::optional<double> ParseDecimal(const QString& text, QChar decimalSeparator)
 {
-    QString normalised = text;
-    normalised.replace(decimalSeparator, u'.');
-    bool ok = false;
-    const float value = normalised.toFloat(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return ParseFloat(text, decimalSeparator, DecimalMark::SeparatorOrPoint);
 }
 
 std::optional<double> ParseWhole(const QString& text)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return ParseInt(text);
 }
 
 // The line end that closes the last record, if any.

@@ -5,11 +5,6 @@
 
 #include <QLocale>
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <random>
-
 namespace brezmor {
 namespace {
 
@@ -48,80 +43,6 @@ TEST(SettingsValues, IntegersReadAsTheFileHasAlwaysHeldThem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseIniInteger(QString::fromUtf8(c.text)), c.expected) << c.text << ": " << c.why;
-}
-
-TEST(SettingsValues, NumbersAreWrittenInTheirShortestFormWithTheRegionalSeparator)
-{
-    EXPECT_EQ(formatIniSingle(1.1f, u'.'), "1.1");
-    EXPECT_EQ(formatIniSingle(1.1f, u','), "1,1");
-    EXPECT_EQ(formatIniSingle(950.0f, u','), "950");
-    EXPECT_EQ(formatIniSingle(-0.5f, u'.'), "-0.5");
-    EXPECT_EQ(formatIniSingle(999.0f, u'.'), "999");
-    EXPECT_EQ(formatIniDouble(51.4769, u','), "51,4769");
-    EXPECT_EQ(formatIniDouble(0.1, u'.'), "0.1");
-    EXPECT_EQ(formatIniDouble(1.0, u'.'), "1");
-    EXPECT_EQ(formatIniDouble(-0.0005, u'.'), "-0.0005") << "no exponent for a small longitude";
-    EXPECT_EQ(formatIniDouble(0.00001, u'.'), "0.00001");
-    EXPECT_EQ(formatIniSingle(123456.5f, u'.'), "123456.5");
-    EXPECT_EQ(formatIniDouble(1e15, u','), "1e+15");
-    EXPECT_EQ(formatIniDouble(2.5e-6, u','), "2,5e-06");
-}
-
-TEST(SettingsValues, EveryFiniteNumberReadsBackBitForBit)
-{
-    std::mt19937 random(20260329);
-    for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
-        for (int i = 0; i < 20000; ++i) {
-            const auto single = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
-            if (std::isfinite(single)) {
-                const QString text = formatIniSingle(single, separator);
-                const std::optional<float> back = parseIniSingle(text, separator);
-                ASSERT_TRUE(back) << text.toStdString();
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(single))
-                    << text.toStdString();
-            }
-            const auto wide = std::bit_cast<double>((std::uint64_t{random()} << 32) | random());
-            if (std::isfinite(wide)) {
-                const QString text = formatIniDouble(wide, separator);
-                const std::optional<double> back = parseIniDouble(text, separator);
-                ASSERT_TRUE(back) << text.toStdString();
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(wide))
-                    << text.toStdString();
-            }
-        }
-    }
-}
-
-TEST(SettingsValues, NumberTextsThatAreNotNumbersYieldNothing)
-{
-    struct Case {
-        const char* text;
-        QChar separator;
-        std::optional<double> expected;
-        const char* why;
-    };
-    const Case cases[] = {
-        {"2.5", u'.', 2.5, "regional point"},
-        {"2,5", u',', 2.5, "regional comma"},
-        {"2.5", u',', 2.5, "a file from a point locale still reads under a comma locale"},
-        {"+3", u'.', 3.0, "explicit plus sign"},
-        {" 1e3 ", u'.', 1000.0, "exponent, blanks around"},
-        {"", u'.', std::nullopt, "empty"},
-        {"abc", u'.', std::nullopt, "not a number"},
-        {"2,5", u'.', std::nullopt, "comma is not the separator here"},
-        {"1.234,5", u',', std::nullopt, "thousands separators are not written, so not read"},
-        {"1.1.1", u'.', std::nullopt, "two separators"},
-        {"nan", u'.', std::nullopt, "not finite"},
-        {"inf", u'.', std::nullopt, "not finite"},
-        {"1e999", u'.', std::nullopt, "beyond double"},
-        {"0x10", u'.', std::nullopt, "hexadecimal is for integers only"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(parseIniDouble(QString::fromLatin1(c.text), c.separator), c.expected) << c.text << ": " << c.why;
-        const std::optional<float> single = parseIniSingle(QString::fromLatin1(c.text), c.separator);
-        EXPECT_EQ(single.has_value(), c.expected.has_value()) << c.text << ": " << c.why;
-    }
-    EXPECT_FALSE(parseIniSingle(u"1e39", u'.')) << "beyond float";
 }
 
 TEST(SettingsValues, DateTimesFollowTheRegionalFormats)
