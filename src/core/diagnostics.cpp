@@ -1,18 +1,22 @@
 #include "core/diagnostics.h"
 
 #include "core/hub.h"
-
+#include "core/text_format.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "platform/windows1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSysInfo>
 
-#include <cstdio>
 
 namespace brezmor {
 namespace {
+
+// The logs' stamps are the same on every computer: the date and time
+// separators are "/" and ":" whatever the regional settings say.
+const RegionalSettings kFixedFormats;
 
 QString OperatingSystemText()
 {
@@ -48,7 +52,7 @@ void ProgramLog::openGeneration()
     QDir dir(m_folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return;
-    const QString stamp = ToQDateTime(m_clock.now()).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = FormatDateTime(u"yyyymmdd-hhnnss", m_clock.now(), kFixedFormats);
     QString name = QStringLiteral("Brezmor-%1.log").arg(stamp);
     for (int n = 1; dir.exists(name); ++n)
         name = QStringLiteral("Brezmor-%1-%2.log").arg(stamp).arg(n);
@@ -59,19 +63,9 @@ void ProgramLog::openGeneration()
     m_filePath = dir.filePath(name);
 }
 
-// "yyyy-MM-dd HH:mm:ss" of now, built by hand: QDateTime's formatting and
-// time-zone look-up cost more than the rest of a line. It also keeps the
-// stamp of a replayed moment that the clocks skip when they go forward,
-// for which QDateTime has no text at all.
 QString ProgramLog::nowText() const
 {
-    const TDateTime now = m_clock.now();
-    const QDate date = DateOf(now);
-    const QTime time = TimeOf(now);
-    char text[32];
-    const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(),
-                                   date.day(), time.hour(), time.minute(), time.second());
-    return QString::fromLatin1(text, size);
+    return SortableDateTimeText(m_clock.now());
 }
 
 void ProgramLog::write(const QString& line)
@@ -140,7 +134,7 @@ ErrorLog::ErrorLog(const Clock& clock, EngineHub* hub) : m_clock(clock), m_hub(h
 void ErrorLog::LogMessage(const QString& text)
 {
     const QString line =
-        ToQDateTime(m_clock.now()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ") + text;
+        FormatDateTime(u"dd/mm/yyyy hh:nn:ss", m_clock.now(), kFixedFormats) + QStringLiteral(" : ") + text;
     {
         const std::lock_guard lock(m_mutex);
         while (static_cast<int>(m_lines.size()) >= kMaxLines)

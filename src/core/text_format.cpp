@@ -1,5 +1,7 @@
 #include "core/text_format.h"
 
+#include "platform/date_text.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -141,8 +143,11 @@ qsizetype RunLength(QStringView format, qsizetype index)
     return end - index;
 }
 
+// Two digits at a fixed position, -1 unless both are digits.
 int TwoDigitsAt(QStringView text, qsizetype index)
 {
+    if (text.size() < index + 2)
+        return -1;
     const QChar tens = text[index];
     const QChar units = text[index + 1];
     if (tens < u'0' || tens > u'9' || units < u'0' || units > u'9')
@@ -206,8 +211,6 @@ QString CompassPoint(int bearing)
 
 QDate DateFromLogText(QStringView ddmmyy)
 {
-    if (ddmmyy.size() < 8)
-        return {};
     const int day = TwoDigitsAt(ddmmyy, 0);
     const int month = TwoDigitsAt(ddmmyy, 3);
     const int shortYear = TwoDigitsAt(ddmmyy, 6);
@@ -215,6 +218,15 @@ QDate DateFromLogText(QStringView ddmmyy)
         return {};
     const int year = shortYear <= 50 ? 2000 + shortYear : 1900 + shortYear;
     return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+QTime TimeFromLogText(QStringView hhmm)
+{
+    const int hour = TwoDigitsAt(hhmm, 0);
+    const int minute = TwoDigitsAt(hhmm, 3);
+    if (hour < 0 || minute < 0)
+        return {};
+    return QTime(hour, minute);
 }
 
 QString HtmlEncode(QStringView text)
@@ -326,7 +338,7 @@ QString FormatDateTime(QStringView format, TDateTime moment, const RegionalSetti
             break;
         case u't':
             used = std::min<qsizetype>(run, 2);
-            out += locale.toString(time, used == 1 ? regional.shortTimeFormat : regional.longTimeFormat);
+            out += used == 1 ? ShortTimeText(time, regional) : LongTimeText(time, regional);
             afterHour = false;
             break;
         default:

@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <QStringView>
 
@@ -31,6 +32,9 @@ namespace brezmor {
 // separator varies. Text that is too short, not digits or not a real date
 // gives an invalid QDate.
 [[nodiscard]] QDate DateFromLogText(QStringView ddmmyy);
+// The time of a data-log "hh:mm" text, any separator; invalid when it is not
+// two two-digit fields of a real time.
+[[nodiscard]] QTime TimeFromLogText(QStringView hhmm);
 
 // Escapes the characters that would break a web page or an attribute value:
 // '"', '&', '<', '>' and the degree sign.

@@ -4,6 +4,7 @@
 #include "core/text_format.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "platform/numbers.h"
 #include "platform/regional.h"
 #include "platform/windows1252.h"
@@ -25,33 +26,6 @@ const QString kTodayFileName = QStringLiteral("today.ini");
 const QString kYesterdayFileName = QStringLiteral("yesterday.ini");
 const QString kNoDate = QStringLiteral("00/00/00");
 const QString kNoTime = QStringLiteral("00:00");
-
-// The regional short date and long time; midnight shows the date alone.
-QString DateTimeText(TDateTime moment, const RegionalSettings& regional)
-{
-    const QString date = regional.locale.toString(DateOf(moment), regional.shortDateFormat);
-    const QTime time = TimeOf(moment);
-    if (time == QTime(0, 0))
-        return date;
-    return date + u' ' + regional.locale.toString(time, regional.longTimeFormat);
-}
-
-// Reads what DateTimeText writes. The date format itself may contain spaces,
-// so every space from the right is tried as the split before the time.
-std::optional<TDateTime> ParseDateTime(const QString& text, const RegionalSettings& regional)
-{
-    const QString trimmed = text.trimmed();
-    const QDate dateOnly = regional.locale.toDate(trimmed, regional.shortDateFormat);
-    if (dateOnly.isValid())
-        return ToDateTime(dateOnly);
-    for (qsizetype split = trimmed.lastIndexOf(u' '); split > 0; split = trimmed.lastIndexOf(u' ', split - 1)) {
-        const QDate date = regional.locale.toDate(trimmed.left(split).trimmed(), regional.shortDateFormat);
-        const QTime time = regional.locale.toTime(trimmed.mid(split + 1), regional.longTimeFormat);
-        if (date.isValid() && time.isValid())
-            return ToDateTime(date, time);
-    }
-    return std::nullopt;
-}
 
 // One settings-style file being written: sections in the order first used,
 // keys in the order given.
@@ -153,7 +127,7 @@ public:
         const std::optional<QString> stored = value(section, key);
         if (!stored)
             return std::nullopt;
-        const std::optional<TDateTime> parsed = ParseDateTime(*stored, m_regional);
+        const std::optional<TDateTime> parsed = ParseDateTimeText(*stored, m_regional);
         if (!parsed)
             reportUnreadable(section, key, QStringLiteral("is not a date and time"), *stored);
         return parsed;
@@ -212,7 +186,7 @@ QDate LogDate(TDateTime moment, int rolloverHour, const Clock& clock)
 
 QString LogDateText(TDateTime moment, int rolloverHour, const Clock& clock, const RegionalSettings& regional)
 {
-    return regional.locale.toString(LogDate(moment, rolloverHour, clock), regional.shortDateFormat);
+    return ShortDateText(LogDate(moment, rolloverHour, clock), regional);
 }
 
 TodayFiles::TodayFiles(QString dataFolder, const Clock& clock, const RegionalSettings& regional,
@@ -242,7 +216,7 @@ void TodayFiles::WriteTodayfile(const CurrentConditions& conditions)
     const TodayExtremes& today = conditions.today;
     IniWriter ini;
     ini.add("General", "Date", LogDateText(m_clock.now()));
-    ini.add("General", "Timestamp", DateTimeText(conditions.lastUpdateTime, m_regional));
+    ini.add("General", "Timestamp", DateTimeText(conditions.lastUpdateTime, m_regional, MidnightTime::LeftOut));
     ini.add("Wind", "Speed", ShortestNumberText(today.highWind, decimal));
     ini.add("Wind", "SpTime", today.highWindTime);
     ini.add("Wind", "Gust", ShortestNumberText(today.highGust, decimal));
@@ -268,7 +242,7 @@ void TodayFiles::WriteTodayfile(const CurrentConditions& conditions)
     if (!SaveAtomically(todayPath(), ini.bytes(), m_diagnostics.program))
         return;
     m_diagnostics.program.LogMessage(QStringLiteral("Writing todayfile, LastUpdateTime = ")
-                                     + DateTimeText(conditions.lastUpdateTime, m_regional)
+                                     + DateTimeText(conditions.lastUpdateTime, m_regional, MidnightTime::LeftOut)
                                      + QStringLiteral(" raindaystart = ")
                                      + ShortestNumberText(conditions.rainCounterDayStart, decimal));
 }
@@ -287,7 +261,7 @@ bool TodayFiles::ReadTodayfile(CurrentConditions& conditions)
         snapshot.timestamp = now;
     conditions.lastUpdateTime = snapshot.timestamp;
     log.LogMessage(QStringLiteral("Read today file: Date = ") + snapshot.date + QStringLiteral(", LastUpdateTime = ")
-                   + DateTimeText(snapshot.timestamp, m_regional));
+                   + DateTimeText(snapshot.timestamp, m_regional, MidnightTime::LeftOut));
 
     TodayExtremes& extremes = snapshot.extremes;
     extremes.highWind = ini.number("Wind", "Speed", 0.0f);

@@ -6,6 +6,7 @@
 #include "core/units.h"
 #include "core/weather_core.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "platform/numbers.h"
 #include "platform/windows1252.h"
 #include "settings/settings.h"
@@ -28,28 +29,6 @@ bool EndsMidLine(QFile& file)
         return false;
     char last = '\n';
     return file.getChar(&last) && last != '\n';
-}
-
-// Two digits at a fixed position, -1 unless both are digits.
-int TwoDigitsAt(QStringView text, qsizetype index)
-{
-    if (text.size() < index + 2)
-        return -1;
-    const QChar tens = text[index];
-    const QChar units = text[index + 1];
-    if (tens < u'0' || tens > u'9' || units < u'0' || units > u'9')
-        return -1;
-    return (tens.unicode() - u'0') * 10 + (units.unicode() - u'0');
-}
-
-// "hh:mm" with any one-character separator.
-QTime TimeFromLogText(QStringView hhmm)
-{
-    const int hour = TwoDigitsAt(hhmm, 0);
-    const int minute = TwoDigitsAt(hhmm, 3);
-    if (hour < 0 || minute < 0)
-        return {};
-    return QTime(hour, minute);
 }
 
 }  // namespace
@@ -75,8 +54,7 @@ QString DataLogFileName(const QString& dataFolder, TDateTime lineTime, int rollo
 
 QString DateTimeLogText(TDateTime moment, const RegionalSettings& regional)
 {
-    return regional.locale.toString(DateOf(moment), regional.shortDateFormat) + u' '
-           + regional.locale.toString(TimeOf(moment), regional.longTimeFormat);
+    return DateTimeText(moment, regional, MidnightTime::Shown);
 }
 
 DataLineWriter::DataLineWriter(const Units& units) : m_units(units) {}

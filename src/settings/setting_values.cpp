@@ -2,8 +2,6 @@
 
 #include "platform/numbers.h"
 
-#include <QStringList>
-
 #include <charconv>
 #include <cstdint>
 
@@ -46,42 +44,6 @@ std::optional<int> parseIniInteger(QStringView text)
     if (negative)
         bits = 0u - bits;
     return static_cast<int>(bits);
-}
-
-QString formatIniDateTime(TDateTime moment, const RegionalSettings& regional)
-{
-    const QString date = shortDateText(moment, regional);
-    const QTime time = TimeOf(moment);
-    if (time.msecsSinceStartOfDay() == 0)
-        return date;
-    return date + u' ' + regional.locale.toString(time, regional.longTimeFormat);
-}
-
-std::optional<TDateTime> parseIniDateTime(QStringView text, const RegionalSettings& regional)
-{
-    // Date and time are read apart, not as one local date-time, so that a
-    // moment in the hour skipped when the clocks go forward is not shifted.
-    const QStringList words = text.toString().split(u' ', Qt::SkipEmptyParts);
-    const qsizetype dateWords = regional.shortDateFormat.split(u' ', Qt::SkipEmptyParts).size();
-    if (words.isEmpty() || words.size() < dateWords)
-        return std::nullopt;
-    const QDate date = regional.locale.toDate(words.mid(0, dateWords).join(u' '), regional.shortDateFormat);
-    if (!date.isValid())
-        return std::nullopt;
-    if (words.size() == dateWords)
-        return ToDateTime(date);
-    const QString timeText = words.mid(dateWords).join(u' ');
-    QTime time = regional.locale.toTime(timeText, regional.longTimeFormat);
-    if (!time.isValid())
-        time = regional.locale.toTime(timeText, regional.shortTimeFormat);
-    if (!time.isValid())
-        return std::nullopt;
-    return ToDateTime(date, time);
-}
-
-QString shortDateText(TDateTime moment, const RegionalSettings& regional)
-{
-    return regional.locale.toString(DateOf(moment), regional.shortDateFormat);
 }
 
 }  // namespace brezmor

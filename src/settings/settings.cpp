@@ -2,6 +2,7 @@
 #include "platform/windows1252.h"
 
 #include "platform/atomic_file.h"
+#include "platform/date_text.h"
 #include "platform/numbers.h"
 
 #include "settings/ini_text.h"
@@ -166,7 +167,7 @@ Settings::Value Settings::defaultValue(const SettingDefinition& definition, std:
 {
     switch (definition.runtimeDefault) {
     case RuntimeDefault::Today:
-        return now ? shortDateText(*now, m_regional) : QString();
+        return now ? ShortDateText(DateOf(*now), m_regional) : QString();
     case RuntimeDefault::YearAgo:
         return now ? *now - kDaysPerYear : 0.0;
     case RuntimeDefault::AlertSound:
@@ -204,7 +205,7 @@ std::optional<Settings::Value> Settings::parseValue(const SettingDefinition& def
     case SettingType::Double:
         return ParseDouble(text, m_regional.decimalSeparator, DecimalMark::SeparatorOrPoint);
     case SettingType::DateTime:
-        return parseIniDateTime(text, m_regional);
+        return ParseDateTimeText(text, m_regional);
     case SettingType::String:
         break;
     }
@@ -224,7 +225,7 @@ QString Settings::valueText(const SettingDefinition& definition) const
     case SettingType::Double:
         return ShortestNumberText(real(setting), m_regional.decimalSeparator, Exponent::ForTinyAndHuge);
     case SettingType::DateTime:
-        return formatIniDateTime(dateTime(setting), m_regional);
+        return DateTimeText(dateTime(setting), m_regional, MidnightTime::LeftOut);
     case SettingType::String:
         break;
     }

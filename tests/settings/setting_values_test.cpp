@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-
 namespace brezmor {
 namespace {
 
@@ -43,44 +41,6 @@ TEST(SettingsValues, IntegersReadAsTheFileHasAlwaysHeldThem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseIniInteger(QString::fromUtf8(c.text)), c.expected) << c.text << ": " << c.why;
-}
-
-TEST(SettingsValues, DateTimesFollowTheRegionalFormats)
-{
-    struct Case {
-        QLocale locale;
-        TDateTime moment;
-        const char* text;
-        const char* why;
-    };
-    const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), EncodeDateTime(2025, 6, 15, 14, 30, 5),
-         "15/06/2025 14:30:05", "short date, space, long time"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), EncodeDateTime(2025, 6, 15), "15/06/2025",
-         "time left out at exactly midnight"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), EncodeDateTime(2026, 3, 29, 1, 30),
-         "29/03/2026 01:30:00", "in the hour skipped when the clocks go forward in London"},
-        {QLocale(QLocale::German, QLocale::Germany), EncodeDateTime(2025, 12, 31, 23, 59, 59),
-         "31.12.2025 23:59:59", "German formats"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), EncodeDateTime(2025, 7, 4, 15, 4, 3),
-         "7/4/2025 3:04:03 PM", "month first, twelve-hour clock"},
-    };
-    for (const Case& c : cases) {
-        const RegionalSettings regional = RegionalSettings::fromLocale(c.locale);
-        EXPECT_EQ(formatIniDateTime(c.moment, regional), QString::fromLatin1(c.text)) << c.why;
-        const std::optional<TDateTime> back = parseIniDateTime(QString::fromLatin1(c.text), regional);
-        ASSERT_TRUE(back) << c.why;
-        EXPECT_NEAR(*back, c.moment, 1e-9) << c.why;
-    }
-}
-
-TEST(SettingsValues, DateTimeTextsThatAreNotDatesYieldNothing)
-{
-    const RegionalSettings regional = RegionalSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    EXPECT_NEAR(parseIniDateTime(u"15/06/2025 14:30", regional).value(), EncodeDateTime(2025, 6, 15, 14, 30), 1e-9)
-        << "a time without seconds is still a time";
-    for (const char* text : {"", "yesterday", "31/02/2026", "29/03/2026 25:00:00", "29/03/2026 noon", "2026-03-29"})
-        EXPECT_FALSE(parseIniDateTime(QString::fromLatin1(text), regional)) << text;
 }
 
 TEST(SettingsValues, TextIsWindows1252)
