@@ -1,5 +1,7 @@
 #include "core/forecast.h"
 
+#include "core/wind.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -46,11 +48,7 @@ constexpr std::array<TextIndices, 3> kTextIndex = {{
     {25, 25, 25, 25, 25, 25, 25, 25, 23, 23, 21, 20, 17, 14, 7, 3, 1, 1, 1, 0, 0, 0},
 }};
 
-constexpr std::array<const char16_t*, 16> kCompassPoints = {
-    u"N", u"NNE", u"NE", u"ENE", u"E", u"ESE", u"SE", u"SSE",
-    u"S", u"SSW", u"SW", u"WSW", u"W", u"WNW", u"NW", u"NNW"};
-
-// Fraction of the range added for the wind from each compass point, north
+// Fraction of the range added for the wind from each compass sector, north
 // first, in the northern hemisphere. South of the equator the weather comes
 // round the other way, so each fraction belongs to the opposite point.
 constexpr std::array<double, 16> kWindFraction = {
@@ -59,14 +57,13 @@ constexpr std::array<double, 16> kWindFraction = {
 
 constexpr double kSeasonFraction = 0.07;
 
-double WindFraction(QStringView windText, Hemisphere hemisphere)
+double WindFraction(std::optional<int> windSector, Hemisphere hemisphere)
 {
-    const std::size_t halfTurn = hemisphere == Hemisphere::Southern ? kCompassPoints.size() / 2 : 0;
-    for (std::size_t i = 0; i < kCompassPoints.size(); ++i) {
-        if (windText == QStringView(kCompassPoints[i]))
-            return kWindFraction[(i + halfTurn) % kCompassPoints.size()];
-    }
-    return 0.0;
+    const auto sectors = static_cast<int>(kWindFraction.size());
+    if (!windSector || *windSector < 0 || *windSector >= sectors)
+        return 0.0;
+    const int halfTurn = hemisphere == Hemisphere::Southern ? sectors / 2 : 0;
+    return kWindFraction[static_cast<std::size_t>((*windSector + halfTurn) % sectors)];
 }
 
 bool IsSummer(int month, Hemisphere hemisphere)
@@ -129,13 +126,20 @@ QString PressureTendencyText(double threeHourChangeMb)
     return QStringLiteral("Steady");
 }
 
-QString ZambrettiForecast(int month, QStringView windText, PressureTendency trend, double lowMb, double highMb,
-                          Hemisphere hemisphere, double pressureMb)
+std::optional<int> ForecastWindSector(float windAverage, int averageBearing)
+{
+    if (windAverage < 0.1f || averageBearing == 0)
+        return std::nullopt;
+    return CompassSector(averageBearing);
+}
+
+QString ZambrettiForecast(int month, std::optional<int> windSector, PressureTendency trend, double lowMb,
+                          double highMb, Hemisphere hemisphere, double pressureMb)
 {
     const double range = highMb - lowMb;
     const double step = range / kSteps;
 
-    double adjusted = pressureMb + WindFraction(windText, hemisphere) * range
+    double adjusted = pressureMb + WindFraction(windSector, hemisphere) * range
                       + SeasonAdjustment(month, hemisphere, trend, range);
     if (adjusted >= highMb)
         adjusted = highMb - 1.0;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringView>
+
+#include <optional>
 
 namespace brezmor {
 
@@ -27,14 +28,19 @@ enum class Hemisphere { Northern, Southern };
 // "Steady".
 [[nodiscard]] QString PressureTendencyText(double threeHourChangeMb);
 
+// The wind the forecaster adjusts for: the compass sector of the average
+// bearing, or none when the average is calm (below 0.1 in any unit) or has
+// no direction (bearing 0).
+[[nodiscard]] std::optional<int> ForecastWindSector(float windAverage, int averageBearing);
+
 // The pressure-and-wind forecaster: one of its 26 texts for the month
-// (1-12), the wind's compass point ("calm" or any other text makes no wind
-// adjustment), the tendency, the low and high ends of the pressure range and
-// the sea-level pressure, all in mb. Positions outside the range carry the
-// prefix "Exceptional Weather, " and take the nearest end of the tables; a
-// range of zero puts every pressure below it. A pressure or range that is not
-// a number gives "Not available", the text of no forecast.
-[[nodiscard]] QString ZambrettiForecast(int month, QStringView windText, PressureTendency trend, double lowMb,
-                                        double highMb, Hemisphere hemisphere, double pressureMb);
+// (1-12), the wind's compass sector (0-15, north 0; none, or any other
+// number, makes no wind adjustment), the tendency, the low and high ends of
+// the pressure range and the sea-level pressure, all in mb. Positions outside
+// the range carry the prefix "Exceptional Weather, " and take the nearest end
+// of the tables; a range of zero puts every pressure below it. A pressure or
+// range that is not a number gives "Not available", the text of no forecast.
+[[nodiscard]] QString ZambrettiForecast(int month, std::optional<int> windSector, PressureTendency trend,
+                                        double lowMb, double highMb, Hemisphere hemisphere, double pressureMb);
 
 }  // namespace brezmor

@@ -71,8 +71,7 @@ void WeatherCore::DoForecast(const QString& text)
     QString forecast = text;
     if (m_settings.boolean(Setting::UseBrezmorForecast)) {
         const int month = DateOf(m_clock.now()).month();
-        const QString windText = m_conditions.windAverage < 0.1f ? QStringLiteral("calm")
-                                                                 : CompassPoint(m_conditions.averageBearing);
+        const std::optional<int> windSector = ForecastWindSector(m_conditions.windAverage, m_conditions.averageBearing);
         double lowMb = m_settings.single(Setting::FClowpress);
         double highMb = m_settings.single(Setting::FChighpress);
         if (!m_settings.boolean(Setting::FCpressinMB)) {
@@ -81,7 +80,7 @@ void WeatherCore::DoForecast(const QString& text)
         }
         const Hemisphere hemisphere =
             m_settings.real(Setting::Latitude) > 0.0 ? Hemisphere::Northern : Hemisphere::Southern;
-        forecast = ZambrettiForecast(month, windText, TendencyOfTrend(m_conditions.pressureTrend), lowMb, highMb,
+        forecast = ZambrettiForecast(month, windSector, TendencyOfTrend(m_conditions.pressureTrend), lowMb, highMb,
                                      hemisphere, m_units.PressureInMB(m_conditions.pressure));
     }
     m_conditions.forecast = forecast;

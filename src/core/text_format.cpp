@@ -1,5 +1,6 @@
 #include "core/text_format.h"
 
+#include "core/wind.h"
 #include "platform/date_text.h"
 
 #include <QLocale>
@@ -201,12 +202,7 @@ QString CompassPoint(int bearing)
     static constexpr std::array<const char16_t*, 16> kPoints = {
         u"N", u"NNE", u"NE", u"ENE", u"E", u"ESE", u"SE", u"SSE",
         u"S", u"SSW", u"SW", u"WSW", u"W", u"WNW", u"NW", u"NNW"};
-    // Hundredths of a degree, so the 11.25-degree half-sector is a whole
-    // number; brought into 0..35999 so a negative bearing cannot index
-    // before the table.
-    const std::int64_t shifted = (static_cast<std::int64_t>(bearing) * 100 + 1125) % 36000;
-    const std::int64_t index = ((shifted + 36000) % 36000) / 2250;
-    return QString::fromUtf16(kPoints[static_cast<std::size_t>(index)]);
+    return QString::fromUtf16(kPoints[static_cast<std::size_t>(CompassSector(bearing))]);
 }
 
 QDate DateFromLogText(QStringView ddmmyy)

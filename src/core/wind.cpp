@@ -51,19 +51,23 @@ double Radians(int degrees)
     return degrees * std::numbers::pi / 180.0;
 }
 
-// The rose holds calibrated bearings, 0 to 360; a table spares the 3600
-// divisions of each recount.
+// Hundredths of a degree, so the 11.25-degree half-sector is a whole
+// number; brought into 0..35999 so a negative bearing cannot index before
+// the table.
+constexpr int SectorArithmetic(int bearing)
+{
+    const std::int64_t centred = (static_cast<std::int64_t>(bearing) * 100 + 1125) % 36000;
+    return static_cast<int>((centred < 0 ? centred + 36000 : centred) / 2250);
+}
+
+// Calibrated bearings are 0 to 360; a table spares the 3600 divisions of
+// each recount of the rose.
 constexpr std::array<std::uint8_t, 361> kSectorOfBearing = [] {
     std::array<std::uint8_t, 361> sectors{};
     for (int bearing = 0; bearing <= 360; ++bearing)
-        sectors[static_cast<std::size_t>(bearing)] = static_cast<std::uint8_t>((bearing * 100 + 1125) % 36000 / 2250);
+        sectors[static_cast<std::size_t>(bearing)] = static_cast<std::uint8_t>(SectorArithmetic(bearing));
     return sectors;
 }();
-
-int RoseSector(int bearing)
-{
-    return bearing >= 0 && bearing <= 360 ? kSectorOfBearing[static_cast<std::size_t>(bearing)] : WindRoseSector(bearing);
-}
 
 }  // namespace
 
@@ -98,10 +102,10 @@ WindHistory::VectorSums WindHistory::recentVectorSums(TDateTime now) const
     return sums;
 }
 
-int WindRoseSector(int bearing)
+int CompassSector(int bearing)
 {
-    const std::int64_t centred = (static_cast<std::int64_t>(bearing) * 100 + 1125) % 36000;
-    return static_cast<int>((centred < 0 ? centred + 36000 : centred) / 2250);
+    return bearing >= 0 && bearing <= 360 ? kSectorOfBearing[static_cast<std::size_t>(bearing)]
+                                          : SectorArithmetic(bearing);
 }
 
 int BeaufortNumber(float speed, WindUnit unit)
@@ -231,7 +235,7 @@ std::array<float, 16> WeatherCore::windRoseTotals() const
     std::array<float, WindHistory::kRoseSectors> totals{};
     for (int i = 0; i <= m_wind.roseFill; ++i) {
         const auto entry = static_cast<std::size_t>(i);
-        totals[static_cast<std::size_t>(RoseSector(m_wind.roseBearings[entry]))] += m_wind.roseSpeeds[entry];
+        totals[static_cast<std::size_t>(CompassSector(m_wind.roseBearings[entry]))] += m_wind.roseSpeeds[entry];
     }
     return totals;
 }

@@ -68,9 +68,12 @@ struct WindHistory {
     }
 };
 
-// The wind-rose sector of a bearing: 0 is north (348.75 up to 11.25 degrees),
-// then clockwise in 22.5 degree steps.
-[[nodiscard]] int WindRoseSector(int bearing);
+// The compass sector of a bearing in degrees, 0 to 15: 0 is north (348.75 up
+// to 11.25 degrees), then clockwise in 22.5 degree steps. Any bearing is
+// taken, a negative one or one beyond 360 as its equivalent within the
+// circle. The wind rose, the compass point texts and the forecaster all go
+// by it.
+[[nodiscard]] int CompassSector(int bearing);
 
 // The Beaufort force 0 to 12 of a speed in the configured unit. An unknown
 // unit code counts every speed as calm, as the unit conversions give 0 for it.

@@ -1,10 +1,12 @@
 #include "core/forecast.h"
+#include "core/wind.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace brezmor {
 namespace {
@@ -14,10 +16,17 @@ constexpr double kHigh = 1050.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Winds by compass sector.
+constexpr std::optional<int> kCalm;
+constexpr std::optional<int> kN = 0;
+constexpr std::optional<int> kSSE = 7;
+constexpr std::optional<int> kS = 8;
+constexpr std::optional<int> kNNW = 15;
+
 struct ForecastCase {
     const char* why;
     int month;
-    const char16_t* wind;
+    std::optional<int> windSector;
     PressureTendency trend;
     double low;
     double high;
@@ -31,7 +40,7 @@ class ZambrettiForecastTest : public ::testing::TestWithParam<ForecastCase> {};
 TEST_P(ZambrettiForecastTest, GivesTheTextOfTheAdjustedStep)
 {
     const ForecastCase& c = GetParam();
-    EXPECT_EQ(ZambrettiForecast(c.month, QStringView(c.wind), c.trend, c.low, c.high, c.hemisphere, c.pressureMb),
+    EXPECT_EQ(ZambrettiForecast(c.month, c.windSector, c.trend, c.low, c.high, c.hemisphere, c.pressureMb),
               QString::fromUtf8(c.expected))
         << c.why;
 }
@@ -44,34 +53,34 @@ using enum Hemisphere;
 INSTANTIATE_TEST_SUITE_P(
     Steps, ZambrettiForecastTest,
     ::testing::Values(
-        ForecastCase{"default range, steady and calm at 1013 is step 13", 1, u"calm", Steady, kLow, kHigh, Northern,
+        ForecastCase{"default range, steady and calm at 1013 is step 13", 1, kCalm, Steady, kLow, kHigh, Northern,
                      1013.0, "Fine, possible showers"},
-        ForecastCase{"the high end is held at high - 1: the top step without the prefix", 1, u"calm", Steady, kLow,
+        ForecastCase{"the high end is held at high - 1: the top step without the prefix", 1, kCalm, Steady, kLow,
                      kHigh, Northern, 1050.0, "Settled fine"},
-        ForecastCase{"far above the range is still held at high - 1", 1, u"calm", Steady, kLow, kHigh, Northern,
+        ForecastCase{"far above the range is still held at high - 1", 1, kCalm, Steady, kLow, kHigh, Northern,
                      1085.0, "Settled fine"},
-        ForecastCase{"just inside the low end is step 0 without the prefix", 1, u"calm", Steady, kLow, kHigh,
+        ForecastCase{"just inside the low end is step 0 without the prefix", 1, kCalm, Steady, kLow, kHigh,
                      Northern, 950.5, "Stormy, much precipitation"},
-        ForecastCase{"below the low end gives the prefix and step 0", 1, u"calm", Steady, kLow, kHigh, Northern,
+        ForecastCase{"below the low end gives the prefix and step 0", 1, kCalm, Steady, kLow, kHigh, Northern,
                      949.0, "Exceptional Weather, Stormy, much precipitation"},
-        ForecastCase{"a southerly in the north takes 12 % of the range and falls below the range", 1, u"S", Steady,
+        ForecastCase{"a southerly in the north takes 12 % of the range and falls below the range", 1, kS, Steady,
                      kLow, kHigh, Northern, 955.0, "Exceptional Weather, Stormy, much precipitation"},
-        ForecastCase{"a wind text that is no compass point makes no adjustment", 1, u"---", Steady, kLow, kHigh,
+        ForecastCase{"a number that is no compass sector makes no adjustment", 1, 16, Steady, kLow, kHigh,
                      Northern, 1013.0, "Fine, possible showers"}),
     [](const ::testing::TestParamInfo<ForecastCase>& info) { return std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Wind, ZambrettiForecastTest,
     ::testing::Values(
-        ForecastCase{"a northerly in the north adds 6 %: 1019 is step 15", 1, u"N", Steady, kLow, kHigh, Northern,
+        ForecastCase{"a northerly in the north adds 6 %: 1019 is step 15", 1, kN, Steady, kLow, kHigh, Northern,
                      1013.0, "Fine weather"},
-        ForecastCase{"a south-south-easterly in the north takes 8.5 %: 1004.5 is step 11", 1, u"SSE", Steady, kLow,
+        ForecastCase{"a south-south-easterly in the north takes 8.5 %: 1004.5 is step 11", 1, kSSE, Steady, kLow,
                      kHigh, Northern, 1013.0, "Showery, bright intervals"},
-        ForecastCase{"a southerly in the south is the northerly of the north", 1, u"S", Steady, kLow, kHigh,
+        ForecastCase{"a southerly in the south is the northerly of the north", 1, kS, Steady, kLow, kHigh,
                      Southern, 1013.0, "Fine weather"},
-        ForecastCase{"a northerly in the south takes 12 %: 1001 is step 11", 1, u"N", Steady, kLow, kHigh, Southern,
+        ForecastCase{"a northerly in the south takes 12 %: 1001 is step 11", 1, kN, Steady, kLow, kHigh, Southern,
                      1013.0, "Showery, bright intervals"},
-        ForecastCase{"a north-north-westerly in the south is the south-south-easterly of the north", 1, u"NNW",
+        ForecastCase{"a north-north-westerly in the south is the south-south-easterly of the north", 1, kNNW,
                      Steady, kLow, kHigh, Southern, 1013.0, "Showery, bright intervals"}),
     [](const ::testing::TestParamInfo<ForecastCase>& info) { return std::to_string(info.index); });
 
@@ -81,48 +90,69 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Season, ZambrettiForecastTest,
     ::testing::Values(
-        ForecastCase{"July is summer in the north: rising adds 7 %", 7, u"calm", Rising, kLow, kHigh, Northern,
+        ForecastCase{"July is summer in the north: rising adds 7 %", 7, kCalm, Rising, kLow, kHigh, Northern,
                      1013.0, "Fine weather"},
-        ForecastCase{"January is winter in the north: no season adjustment", 1, u"calm", Rising, kLow, kHigh,
+        ForecastCase{"January is winter in the north: no season adjustment", 1, kCalm, Rising, kLow, kHigh,
                      Northern, 1013.0, "Becoming fine"},
-        ForecastCase{"April starts the northern summer", 4, u"calm", Rising, kLow, kHigh, Northern, 1013.0,
+        ForecastCase{"April starts the northern summer", 4, kCalm, Rising, kLow, kHigh, Northern, 1013.0,
                      "Fine weather"},
-        ForecastCase{"March is still northern winter", 3, u"calm", Rising, kLow, kHigh, Northern, 1013.0,
+        ForecastCase{"March is still northern winter", 3, kCalm, Rising, kLow, kHigh, Northern, 1013.0,
                      "Becoming fine"},
-        ForecastCase{"July is summer in the north: falling takes 7 %", 7, u"calm", Falling, kLow, kHigh, Northern,
+        ForecastCase{"July is summer in the north: falling takes 7 %", 7, kCalm, Falling, kLow, kHigh, Northern,
                      1013.0, "Unsettled, precipitation later"},
-        ForecastCase{"January is winter in the north for a falling trend too", 1, u"calm", Falling, kLow, kHigh,
+        ForecastCase{"January is winter in the north for a falling trend too", 1, kCalm, Falling, kLow, kHigh,
                      Northern, 1013.0, "Showery, becoming less settled"},
-        ForecastCase{"January is summer in the south", 1, u"calm", Rising, kLow, kHigh, Southern, 1013.0,
+        ForecastCase{"January is summer in the south", 1, kCalm, Rising, kLow, kHigh, Southern, 1013.0,
                      "Fine weather"},
-        ForecastCase{"July is winter in the south", 7, u"calm", Rising, kLow, kHigh, Southern, 1013.0,
+        ForecastCase{"July is winter in the south", 7, kCalm, Rising, kLow, kHigh, Southern, 1013.0,
                      "Becoming fine"},
-        ForecastCase{"October starts the southern summer", 10, u"calm", Falling, kLow, kHigh, Southern, 1013.0,
+        ForecastCase{"October starts the southern summer", 10, kCalm, Falling, kLow, kHigh, Southern, 1013.0,
                      "Unsettled, precipitation later"},
-        ForecastCase{"September is still southern winter", 9, u"calm", Falling, kLow, kHigh, Southern, 1013.0,
+        ForecastCase{"September is still southern winter", 9, kCalm, Falling, kLow, kHigh, Southern, 1013.0,
                      "Showery, becoming less settled"},
-        ForecastCase{"a steady trend has no season adjustment", 7, u"calm", Steady, kLow, kHigh, Northern, 1013.0,
+        ForecastCase{"a steady trend has no season adjustment", 7, kCalm, Steady, kLow, kHigh, Northern, 1013.0,
                      "Fine, possible showers"}),
     [](const ::testing::TestParamInfo<ForecastCase>& info) { return std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     OddInput, ZambrettiForecastTest,
     ::testing::Values(
-        ForecastCase{"no range at all puts every pressure below it", 1, u"calm", Steady, 1000.0, 1000.0, Northern,
+        ForecastCase{"no range at all puts every pressure below it", 1, kCalm, Steady, 1000.0, 1000.0, Northern,
                      1013.0, "Exceptional Weather, Stormy, much precipitation"},
-        ForecastCase{"no range at all, below it as well", 1, u"calm", Steady, 1000.0, 1000.0, Northern, 990.0,
+        ForecastCase{"no range at all, below it as well", 1, kCalm, Steady, 1000.0, 1000.0, Northern, 990.0,
                      "Exceptional Weather, Stormy, much precipitation"},
-        ForecastCase{"a range given the wrong way round stays inside the tables", 1, u"calm", Steady, kHigh, kLow,
+        ForecastCase{"a range given the wrong way round stays inside the tables", 1, kCalm, Steady, kHigh, kLow,
                      Northern, 1013.0, "Exceptional Weather, Settled fine"},
-        ForecastCase{"a pressure that is not a number has no forecast", 1, u"calm", Steady, kLow, kHigh, Northern,
+        ForecastCase{"a pressure that is not a number has no forecast", 1, kCalm, Steady, kLow, kHigh, Northern,
                      kNaN, "Not available"},
-        ForecastCase{"a range end that is not a number has no forecast", 1, u"N", Rising, kNaN, kHigh, Northern,
+        ForecastCase{"a range end that is not a number has no forecast", 1, kN, Rising, kNaN, kHigh, Northern,
                      1013.0, "Not available"},
-        ForecastCase{"an infinite pressure is held at high - 1", 1, u"calm", Steady, kLow, kHigh, Northern, kInf,
+        ForecastCase{"an infinite pressure is held at high - 1", 1, kCalm, Steady, kLow, kHigh, Northern, kInf,
                      "Settled fine"},
-        ForecastCase{"minus infinity is below the range", 1, u"calm", Steady, kLow, kHigh, Northern, -kInf,
+        ForecastCase{"minus infinity is below the range", 1, kCalm, Steady, kLow, kHigh, Northern, -kInf,
                      "Exceptional Weather, Stormy, much precipitation"}),
     [](const ::testing::TestParamInfo<ForecastCase>& info) { return std::to_string(info.index); });
+
+TEST(ForecastWindSector, CalmOrNoDirectionMakesNoAdjustment)
+{
+    struct Case {
+        const char* why;
+        float average;
+        int bearing;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"a southerly", 3.0f, 180, CompassSector(180)},
+        {"0.1 is no longer calm", 0.1f, 180, CompassSector(180)},
+        {"below 0.1 is calm", 0.09f, 180, kCalm},
+        {"bearing 0 has no direction", 3.0f, 0, kCalm},
+        {"360 is north", 3.0f, 360, kN},
+        {"the sector of north reaches back to 348.75", 3.0f, 349, kN},
+        {"348 is north-north-west", 3.0f, 348, kNNW},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForecastWindSector(c.average, c.bearing), c.expected) << c.why;
+}
 
 // Every step of each trend's list, at the middle of the step: the 22 x 3
 // table and the 26 texts as published, written out here independently.
@@ -151,7 +181,7 @@ TEST(ZambrettiForecastTables, EveryStepOfEachTrendGivesItsText)
     for (const Row& row : rows) {
         for (int z = 0; z < 22; ++z) {
             const double pressure = kLow + (z + 0.5) * step;
-            EXPECT_EQ(ZambrettiForecast(1, u"calm", row.trend, kLow, kHigh, Northern, pressure),
+            EXPECT_EQ(ZambrettiForecast(1, kCalm, row.trend, kLow, kHigh, Northern, pressure),
                       QString::fromUtf8(texts[static_cast<std::size_t>(row.indices[static_cast<std::size_t>(z)])]))
                 << "trend " << static_cast<int>(row.trend) << ", step " << z;
         }

@@ -223,14 +223,19 @@ TEST_F(WindTest, RoseReachesTheDisplayOnlyWhenWatched)
     EXPECT_EQ(m_core->windRoseTotals(), expected);
 }
 
-TEST(WindRoseSector, SixteenPointsOf22AndAHalfDegrees)
+TEST(CompassSector, SixteenSectorsOf22AndAHalfDegrees)
 {
     const struct {
         int bearing;
         int sector;
-    } cases[] = {{0, 0}, {360, 0}, {11, 0}, {12, 1}, {348, 15}, {349, 0}, {90, 4}, {180, 8}, {-10, 0}, {-90, 12}};
+    } cases[] = {{0, 0},   {360, 0}, {11, 0},   {12, 1},   {348, 15}, {349, 0},  {90, 4},
+                 {180, 8}, {-10, 0}, {-90, 12}, {-30, 15}, {361, 0},  {372, 1},  {720, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(WindRoseSector(c.bearing), c.sector) << c.bearing;
+        EXPECT_EQ(CompassSector(c.bearing), c.sector) << c.bearing;
+    for (const int bearing : {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        const int sector = CompassSector(bearing);
+        EXPECT_TRUE(sector >= 0 && sector < 16) << bearing;
+    }
 }
 
 TEST_F(WindTest, StepsRunInOrderRecordsBeforeAlarmsBeforeTodaysExtremes)
