@@ -31,6 +31,62 @@ bool EndsMidLine(QFile& file)
     return file.getChar(&last) && last != '\n';
 }
 
+// No default: a new column without its field here is a compiler warning.
+void AppendDataLogField(DataLineWriter& writer, DataLogColumn column, TDateTime lineTime,
+                        const CurrentConditions& c)
+{
+    switch (column) {
+    case DataLogColumn::Date:
+        writer.date(lineTime);
+        return;
+    case DataLogColumn::Time:
+        writer.time(lineTime);
+        return;
+    case DataLogColumn::OutdoorTemp:
+        writer.temperature(c.outdoorTemp);
+        return;
+    case DataLogColumn::OutdoorHumidity:
+        writer.integer(c.outdoorHumidity);
+        return;
+    case DataLogColumn::DewPoint:
+        writer.temperature(static_cast<float>(c.dewPoint));
+        return;
+    case DataLogColumn::WindAverage:
+        writer.wind(c.windAverage);
+        return;
+    case DataLogColumn::WindGust:
+        writer.wind(c.windGust);
+        return;
+    case DataLogColumn::AverageBearing:
+        writer.integer(c.averageBearing);
+        return;
+    case DataLogColumn::RainRate:
+        writer.rain(c.rainRate);
+        return;
+    case DataLogColumn::RainToday:
+        // A counter reset can leave rain today below zero for a while.
+        writer.rain(std::max(c.rainToday, 0.0f));
+        return;
+    case DataLogColumn::Pressure:
+        writer.pressure(c.pressure);
+        return;
+    case DataLogColumn::RainCounter:
+        writer.rain(c.rainCounter);
+        return;
+    case DataLogColumn::IndoorTemp:
+        writer.temperature(c.indoorTemp);
+        return;
+    case DataLogColumn::IndoorHumidity:
+        writer.integer(c.indoorHumidity);
+        return;
+    case DataLogColumn::LatestWindSpeed:
+        writer.wind(c.latestWindSpeed);
+        return;
+    case DataLogColumn::Count:
+        return;
+    }
+}
+
 }  // namespace
 
 QString DataLogMonthName(int month, const QLocale& locale)
@@ -157,8 +213,8 @@ QDate DataLine::date() const
 
 std::optional<TDateTime> DataLine::dateTime() const
 {
-    const QDate day = date();
-    const QTime time = TimeFromLogText(field(1));
+    const QDate day = DateFromLogText(field(static_cast<int>(DataLogColumn::Date)));
+    const QTime time = TimeFromLogText(field(static_cast<int>(DataLogColumn::Time)));
     if (!day.isValid() || !time.isValid())
         return std::nullopt;
     return ToDateTime(day, time);
@@ -234,25 +290,10 @@ QString DataLog::specialLogPath() const
 
 void DataLog::WriteDataLogLine(TDateTime lineTime)
 {
-    const CurrentConditions& c = m_core.conditions();
-    const QString line = DataLineWriter(m_core.units())
-                             .date(lineTime)
-                             .time(lineTime)
-                             .temperature(c.outdoorTemp)
-                             .integer(c.outdoorHumidity)
-                             .temperature(static_cast<float>(c.dewPoint))
-                             .wind(c.windAverage)
-                             .wind(c.windGust)
-                             .integer(c.averageBearing)
-                             .rain(c.rainRate)
-                             // A counter reset can leave rain today below zero for a while.
-                             .rain(std::max(c.rainToday, 0.0f))
-                             .pressure(c.pressure)
-                             .rain(c.rainCounter)
-                             .temperature(c.indoorTemp)
-                             .integer(c.indoorHumidity)
-                             .wind(c.latestWindSpeed)
-                             .line();
+    DataLineWriter writer(m_core.units());
+    for (int column = 0; column < kDataLogColumnCount; ++column)
+        AppendDataLogField(writer, static_cast<DataLogColumn>(column), lineTime, m_core.conditions());
+    const QString line = writer.line();
     const QString path = DataLogFileName(lineTime);
     if (const QString error = AppendDataLine(path, line); !error.isEmpty())
         reportWriteError(path, error);

@@ -36,6 +36,30 @@ struct Diagnostics;
 [[nodiscard]] QString DataLogFileName(const QString& dataFolder, TDateTime lineTime, int rolloverHour,
                                       const Clock& clock, const QLocale& locale);
 
+// The fields of a monthly data-log line, in the order they are written. The
+// writer and every reader go by these names, never by field numbers.
+enum class DataLogColumn {
+    Date,  // "dd/mm/yy"
+    Time,  // "hh:mm"
+    OutdoorTemp,
+    OutdoorHumidity,
+    DewPoint,
+    WindAverage,
+    WindGust,
+    AverageBearing,
+    RainRate,
+    RainToday,
+    Pressure,
+    // Lines of files from before the rain counter was logged end before it.
+    RainCounter,
+    IndoorTemp,
+    IndoorHumidity,
+    LatestWindSpeed,
+    Count
+};
+
+inline constexpr int kDataLogColumnCount = static_cast<int>(DataLogColumn::Count);
+
 // Short date, a space and long time, regional: the stamp of rollover and
 // error lines.
 [[nodiscard]] QString DateTimeLogText(TDateTime moment, const RegionalSettings& regional);
@@ -83,13 +107,16 @@ public:
     [[nodiscard]] int lineNumber() const { return m_lineNumber; }
     [[nodiscard]] int fieldCount() const { return static_cast<int>(m_fields.size()); }
     [[nodiscard]] QStringView field(int index) const;
+    [[nodiscard]] bool hasField(DataLogColumn column) const { return static_cast<int>(column) < fieldCount(); }
 
-    // Field 0 by `DateFromLogText`: fixed positions, any separator; invalid
-    // when garbled.
+    // Field 0, the date of every data file, by `DateFromLogText`: fixed
+    // positions, any separator; invalid when garbled.
     [[nodiscard]] QDate date() const;
-    // Field 0 and the "hh:mm" of field 1 (fixed positions, any separator).
+    // The date and the "hh:mm" time of a data-log line (fixed positions, any
+    // separator).
     [[nodiscard]] std::optional<TDateTime> dateTime() const;
     [[nodiscard]] std::optional<float> number(int index) const;
+    [[nodiscard]] std::optional<float> number(DataLogColumn column) const { return number(static_cast<int>(column)); }
     [[nodiscard]] std::optional<int> integer(int index) const;
 
 private:

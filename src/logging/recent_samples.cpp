@@ -68,9 +68,9 @@ void LoadRecentSamples(WeatherCore& core, const QString& dataFolder)
     TrendSamples& trends = core.trends();
 
     ReadWindow(core, dataFolder, now - kOneHour, now, [&](const DataLine& line, TDateTime time) {
-        const std::optional<float> dewPoint = line.number(4);
-        // Lines from before the rain counter was logged have no field 11.
-        const std::optional<float> counter = line.fieldCount() < 12 ? -1.0f : line.number(11);
+        const std::optional<float> dewPoint = line.number(DataLogColumn::DewPoint);
+        const std::optional<float> counter =
+            line.hasField(DataLogColumn::RainCounter) ? line.number(DataLogColumn::RainCounter) : -1.0f;
         if (!dewPoint || !counter)
             return false;
         conditions.dewPoint = *dewPoint;
@@ -79,8 +79,8 @@ void LoadRecentSamples(WeatherCore& core, const QString& dataFolder)
     });
 
     ReadWindow(core, dataFolder, now - 3.0 * kOneHour, now, [&](const DataLine& line, TDateTime time) {
-        const std::optional<float> temperature = line.number(2);
-        const std::optional<float> pressure = line.number(10);
+        const std::optional<float> temperature = line.number(DataLogColumn::OutdoorTemp);
+        const std::optional<float> pressure = line.number(DataLogColumn::Pressure);
         if (!temperature || !pressure)
             return false;
         trends.AddLast3HourSample(time, *temperature, *pressure);

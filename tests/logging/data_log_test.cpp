@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brezmor {
@@ -210,14 +212,34 @@ TEST_F(DataLogTest, AppendsAfterAnUnfinishedLineWithoutTouchingIt)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("15/03/09,14:20,5.3,"))) << lines[2].toStdString();
 }
 
-TEST_F(DataLogTest, CommaDecimalLinesReadBackOnTheSameComputer)
+TEST_F(DataLogTest, EveryColumnReadsBackByNameInACommaDecimalLocale)
 {
     start(QLocale(QLocale::German, QLocale::Germany));
-    conditions().outdoorTemp = -3.5f;
-    conditions().dewPoint = -4.4;
-    conditions().pressure = 1013.2f;
-    conditions().rainCounter = 123.4f;
-    conditions().latestWindSpeed = 3.9f;
+    CurrentConditions& c = conditions();
+    // A different value in every column, so that two swapped columns show.
+    c.outdoorTemp = -3.5f;
+    c.outdoorHumidity = 87;
+    c.dewPoint = -4.4;
+    c.windAverage = 2.1f;
+    c.windGust = 6.2f;
+    c.averageBearing = 247;
+    c.rainRate = 1.8f;
+    c.rainToday = 0.6f;
+    c.pressure = 1013.2f;
+    c.rainCounter = 123.4f;
+    c.indoorTemp = 19.7f;
+    c.indoorHumidity = 45;
+    c.latestWindSpeed = 3.9f;
+    const std::pair<DataLogColumn, float> expected[] = {
+        {DataLogColumn::OutdoorTemp, -3.5f},   {DataLogColumn::OutdoorHumidity, 87.0f},
+        {DataLogColumn::DewPoint, -4.4f},      {DataLogColumn::WindAverage, 2.1f},
+        {DataLogColumn::WindGust, 6.2f},       {DataLogColumn::AverageBearing, 247.0f},
+        {DataLogColumn::RainRate, 1.8f},       {DataLogColumn::RainToday, 0.6f},
+        {DataLogColumn::Pressure, 1013.2f},    {DataLogColumn::RainCounter, 123.4f},
+        {DataLogColumn::IndoorTemp, 19.7f},    {DataLogColumn::IndoorHumidity, 45.0f},
+        {DataLogColumn::LatestWindSpeed, 3.9f},
+    };
+    ASSERT_EQ(std::size(expected), static_cast<std::size_t>(kDataLogColumnCount - 2)) << "every column but the time";
     DataLog(core(), dataFolder()).WriteDataLogLine(m_lineTime);
 
     int lines = 0;
@@ -225,13 +247,10 @@ TEST_F(DataLogTest, CommaDecimalLinesReadBackOnTheSameComputer)
     ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     const DataFileRead result = DataFileReader(core()).read(path, [&](const DataLine& line) {
         ++lines;
-        EXPECT_EQ(line.fieldCount(), 15);
+        EXPECT_EQ(line.fieldCount(), kDataLogColumnCount);
         EXPECT_EQ(line.dateTime(), std::optional(m_lineTime));
-        EXPECT_EQ(line.number(2), std::optional(-3.5f));
-        EXPECT_EQ(line.number(4), std::optional(-4.4f));
-        EXPECT_EQ(line.number(10), std::optional(1013.2f));
-        EXPECT_EQ(line.number(11), std::optional(123.4f));
-        EXPECT_EQ(line.number(14), std::optional(3.9f));
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(line.number(column), std::optional(value)) << static_cast<int>(column);
         return LineUse::Used;
     });
     EXPECT_EQ(result.status, DataFileRead::Status::Read);
