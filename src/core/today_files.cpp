@@ -13,11 +13,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
 
 namespace brezmor {
 namespace {
@@ -157,6 +157,146 @@ private:
     QStringList m_missing;
 };
 
+// Where a state-file value lives and what a missing or unreadable key reads
+// as.
+struct TextValue {
+    QString* member;
+    QString fallback;
+};
+struct NumberValue {
+    float* member;
+    float fallback;
+};
+struct WholeValue {
+    int* member;
+    int fallback;
+};
+struct DateTimeValue {
+    TDateTime* member;
+    TDateTime fallback;
+};
+// Written for whoever opens the file, never read back.
+struct WrittenOnly {
+    QString text;
+};
+// std::monostate: the file has no such key.
+using StateValue = std::variant<std::monostate, TextValue, NumberValue, WholeValue, DateTimeValue, WrittenOnly>;
+
+// One key of the today and yesterday files and what each of them holds there.
+struct StateKey {
+    const char* section;
+    const char* key;
+    StateValue today;
+    StateValue yesterday;
+};
+
+// What yesterday.ini holds: the column of yesterday's texts.
+struct YesterdayFile {
+    QString date = kNoDate;
+    YesterdayTexts texts;
+    float windRun = 0.0f;
+};
+
+constexpr const char* kGeneral = "General";
+
+// The one layout of both files, sections and keys in the order written.
+// Reading fills the members in place; a today file without its lows and
+// highs reads them as 0, not as the values a new day starts from.
+auto StateFileLayout(TodayFileSnapshot& today, YesterdayFile& yesterday)
+{
+    TodayExtremes& t = today.extremes;
+    YesterdayTexts& y = yesterday.texts;
+    const QString zero = QStringLiteral("0");
+    const QString zeroPointZero = QStringLiteral("0.0");
+    return std::to_array<StateKey>({
+        {kGeneral, "Date", TextValue{&today.date, kNoDate}, TextValue{&yesterday.date, kNoDate}},
+        // 0 is "never written", which reads as now.
+        {kGeneral, "Timestamp", DateTimeValue{&today.timestamp, 0.0}, {}},
+        {"Wind", "Speed", NumberValue{&t.highWind, 0.0f}, TextValue{&y.highWind, zero}},
+        {"Wind", "SpTime", TextValue{&t.highWindTime, kNoTime}, TextValue{&y.highWindTime, kNoTime}},
+        {"Wind", "Gust", NumberValue{&t.highGust, 0.0f}, TextValue{&y.highGust, zero}},
+        {"Wind", "Time", TextValue{&t.highGustTime, kNoTime}, TextValue{&y.highGustTime, kNoTime}},
+        {"Wind", "Bearing", WholeValue{&t.highGustBearing, 0},
+         TextValue{&y.highGustBearing, QStringLiteral("000")}},
+        {"Wind", "Direction", WrittenOnly{CompassPoint(t.highGustBearing)},
+         TextValue{&y.highGustDirection, QStringLiteral("---")}},
+        {"Wind", "Windrun", NumberValue{&today.windRun, 0.0f}, NumberValue{&yesterday.windRun, 0.0f}},
+        {"Temp", "Low", NumberValue{&t.lowTemp, 0.0f}, TextValue{&y.lowTemp, zeroPointZero}},
+        {"Temp", "LTime", TextValue{&t.lowTempTime, kNoTime}, TextValue{&y.lowTempTime, kNoTime}},
+        {"Temp", "High", NumberValue{&t.highTemp, 0.0f}, TextValue{&y.highTemp, zeroPointZero}},
+        {"Temp", "HTime", TextValue{&t.highTempTime, kNoTime}, TextValue{&y.highTempTime, kNoTime}},
+        {"Temp", "Total", NumberValue{&today.tempTotal, 0.0f}, {}},
+        {"Temp", "Samples", WholeValue{&today.tempSamples, 1}, {}},
+        {"Pressure", "Low", NumberValue{&t.lowPressure, 0.0f}, TextValue{&y.lowPressure, zero}},
+        {"Pressure", "LTime", TextValue{&t.lowPressureTime, kNoTime}, TextValue{&y.lowPressureTime, kNoTime}},
+        {"Pressure", "High", NumberValue{&t.highPressure, 0.0f}, TextValue{&y.highPressure, zero}},
+        {"Pressure", "HTime", TextValue{&t.highPressureTime, kNoTime}, TextValue{&y.highPressureTime, kNoTime}},
+        {"Rain", "High", NumberValue{&t.highRainRate, 0.0f}, TextValue{&y.highRainRate, zero}},
+        {"Rain", "HTime", TextValue{&t.highRainRateTime, kNoTime}, TextValue{&y.highRainRateTime, kNoTime}},
+        {"Rain", "Start", NumberValue{&today.rainStart, -1.0f}, {}},
+        {"Rain", "Yesterday", NumberValue{&today.rainYesterday, 0.0f}, {}},
+    });
+}
+
+using StateLayout = decltype(StateFileLayout(std::declval<TodayFileSnapshot&>(), std::declval<YesterdayFile&>()));
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
+// The file's keys that have a value, as they are written.
+QByteArray StateFileBytes(const StateLayout& layout, StateValue StateKey::*file, const RegionalSettings& regional)
+{
+    IniWriter ini;
+    for (const StateKey& key : layout) {
+        const std::optional<QString> text = std::visit(
+            Overloaded{
+                [](std::monostate) { return std::optional<QString>(); },
+                [](const TextValue& value) { return std::optional(*value.member); },
+                [&](const NumberValue& value) {
+                    return std::optional(ShortestNumberText(*value.member, regional.decimalSeparator));
+                },
+                [](const WholeValue& value) { return std::optional(QString::number(*value.member)); },
+                [&](const DateTimeValue& value) {
+                    return std::optional(DateTimeText(*value.member, regional, MidnightTime::LeftOut));
+                },
+                [](const WrittenOnly& value) { return std::optional(value.text); },
+            },
+            key.*file);
+        if (text)
+            ini.add(key.section, key.key, *text);
+    }
+    return ini.bytes();
+}
+
+// The General section is read on its own first, so that what it says is
+// logged before any complaint about the readings.
+enum class Sections { General, Readings };
+
+void ReadStateValues(IniReader& ini, const StateLayout& layout, StateValue StateKey::*file, Sections sections)
+{
+    for (const StateKey& key : layout) {
+        if ((std::string_view(key.section) == kGeneral) != (sections == Sections::General))
+            continue;
+        std::visit(Overloaded{
+                       [](std::monostate) {},
+                       [](const WrittenOnly&) {},
+                       [&](const TextValue& value) { *value.member = ini.text(key.section, key.key, value.fallback); },
+                       [&](const NumberValue& value) {
+                           *value.member = ini.number(key.section, key.key, value.fallback);
+                       },
+                       [&](const WholeValue& value) {
+                           *value.member = ini.integer(key.section, key.key, value.fallback);
+                       },
+                       [&](const DateTimeValue& value) {
+                           *value.member = ini.dateTime(key.section, key.key).value_or(value.fallback);
+                       },
+                   },
+                   key.*file);
+    }
+}
+
 // A failed write keeps the previous file whole and says so in the program log.
 bool SaveAtomically(const QString& path, const QByteArray& bytes, ProgramLog& log)
 {
@@ -212,39 +352,23 @@ QString TodayFiles::yesterdayPath() const
 
 void TodayFiles::WriteTodayfile(const CurrentConditions& conditions)
 {
-    const QChar decimal = m_regional.decimalSeparator;
-    const TodayExtremes& today = conditions.today;
-    IniWriter ini;
-    ini.add("General", "Date", LogDateText(m_clock.now()));
-    ini.add("General", "Timestamp", DateTimeText(conditions.lastUpdateTime, m_regional, MidnightTime::LeftOut));
-    ini.add("Wind", "Speed", ShortestNumberText(today.highWind, decimal));
-    ini.add("Wind", "SpTime", today.highWindTime);
-    ini.add("Wind", "Gust", ShortestNumberText(today.highGust, decimal));
-    ini.add("Wind", "Time", today.highGustTime);
-    ini.add("Wind", "Bearing", QString::number(today.highGustBearing));
-    ini.add("Wind", "Direction", CompassPoint(today.highGustBearing));
-    ini.add("Wind", "Windrun", ShortestNumberText(conditions.windRunToday, decimal));
-    ini.add("Temp", "Low", ShortestNumberText(today.lowTemp, decimal));
-    ini.add("Temp", "LTime", today.lowTempTime);
-    ini.add("Temp", "High", ShortestNumberText(today.highTemp, decimal));
-    ini.add("Temp", "HTime", today.highTempTime);
-    ini.add("Temp", "Total", ShortestNumberText(conditions.tempTotal, decimal));
-    ini.add("Temp", "Samples", QString::number(conditions.tempSamples));
-    ini.add("Pressure", "Low", ShortestNumberText(today.lowPressure, decimal));
-    ini.add("Pressure", "LTime", today.lowPressureTime);
-    ini.add("Pressure", "High", ShortestNumberText(today.highPressure, decimal));
-    ini.add("Pressure", "HTime", today.highPressureTime);
-    ini.add("Rain", "High", ShortestNumberText(today.highRainRate, decimal));
-    ini.add("Rain", "HTime", today.highRainRateTime);
-    ini.add("Rain", "Start", ShortestNumberText(conditions.rainCounterDayStart, decimal));
-    ini.add("Rain", "Yesterday", ShortestNumberText(conditions.rainYesterday, decimal));
-
-    if (!SaveAtomically(todayPath(), ini.bytes(), m_diagnostics.program))
+    TodayFileSnapshot written;
+    written.date = LogDateText(m_clock.now());
+    written.timestamp = conditions.lastUpdateTime;
+    written.extremes = conditions.today;
+    written.windRun = conditions.windRunToday;
+    written.tempTotal = conditions.tempTotal;
+    written.tempSamples = conditions.tempSamples;
+    written.rainStart = conditions.rainCounterDayStart;
+    written.rainYesterday = conditions.rainYesterday;
+    YesterdayFile unused;
+    const QByteArray bytes = StateFileBytes(StateFileLayout(written, unused), &StateKey::today, m_regional);
+    if (!SaveAtomically(todayPath(), bytes, m_diagnostics.program))
         return;
     m_diagnostics.program.LogMessage(QStringLiteral("Writing todayfile, LastUpdateTime = ")
-                                     + DateTimeText(conditions.lastUpdateTime, m_regional, MidnightTime::LeftOut)
+                                     + DateTimeText(written.timestamp, m_regional, MidnightTime::LeftOut)
                                      + QStringLiteral(" raindaystart = ")
-                                     + ShortestNumberText(conditions.rainCounterDayStart, decimal));
+                                     + ShortestNumberText(written.rainStart, m_regional.decimalSeparator));
 }
 
 bool TodayFiles::ReadTodayfile(CurrentConditions& conditions)
@@ -252,38 +376,18 @@ bool TodayFiles::ReadTodayfile(CurrentConditions& conditions)
     ProgramLog& log = m_diagnostics.program;
     IniReader ini(kTodayFileName, m_regional, log);
     const TDateTime now = m_clock.now();
-    const bool exists = ini.load(todayPath()) != IniReader::Status::Missing;
+    ini.load(todayPath());
 
     TodayFileSnapshot snapshot;
-    snapshot.date = ini.text("General", "Date", kNoDate);
-    snapshot.timestamp = ini.dateTime("General", "Timestamp").value_or(exists ? now : 0.0);
+    YesterdayFile unused;
+    const StateLayout layout = StateFileLayout(snapshot, unused);
+    ReadStateValues(ini, layout, &StateKey::today, Sections::General);
     if (snapshot.timestamp == 0.0)
         snapshot.timestamp = now;
     conditions.lastUpdateTime = snapshot.timestamp;
     log.LogMessage(QStringLiteral("Read today file: Date = ") + snapshot.date + QStringLiteral(", LastUpdateTime = ")
                    + DateTimeText(snapshot.timestamp, m_regional, MidnightTime::LeftOut));
-
-    TodayExtremes& extremes = snapshot.extremes;
-    extremes.highWind = ini.number("Wind", "Speed", 0.0f);
-    extremes.highWindTime = ini.text("Wind", "SpTime", kNoTime);
-    extremes.highGust = ini.number("Wind", "Gust", 0.0f);
-    extremes.highGustTime = ini.text("Wind", "Time", kNoTime);
-    extremes.highGustBearing = ini.integer("Wind", "Bearing", 0);
-    snapshot.windRun = ini.number("Wind", "Windrun", 0.0f);
-    extremes.lowTemp = ini.number("Temp", "Low", 0.0f);
-    extremes.lowTempTime = ini.text("Temp", "LTime", kNoTime);
-    extremes.highTemp = ini.number("Temp", "High", 0.0f);
-    extremes.highTempTime = ini.text("Temp", "HTime", kNoTime);
-    snapshot.tempTotal = ini.number("Temp", "Total", 0.0f);
-    snapshot.tempSamples = ini.integer("Temp", "Samples", 1);
-    extremes.lowPressure = ini.number("Pressure", "Low", 0.0f);
-    extremes.lowPressureTime = ini.text("Pressure", "LTime", kNoTime);
-    extremes.highPressure = ini.number("Pressure", "High", 0.0f);
-    extremes.highPressureTime = ini.text("Pressure", "HTime", kNoTime);
-    extremes.highRainRate = ini.number("Rain", "High", 0.0f);
-    extremes.highRainRateTime = ini.text("Rain", "HTime", kNoTime);
-    snapshot.rainStart = ini.number("Rain", "Start", -1.0f);
-    snapshot.rainYesterday = ini.number("Rain", "Yesterday", 0.0f);
+    ReadStateValues(ini, layout, &StateKey::today, Sections::Readings);
     ini.reportMissing();
     m_snapshot = snapshot;
     log.LogMessage(QStringLiteral("Todayfileraindaystart = ")
@@ -315,60 +419,28 @@ bool TodayFiles::ReadYesterdayfile(CurrentConditions& conditions)
     ProgramLog& log = m_diagnostics.program;
     IniReader ini(kYesterdayFileName, m_regional, log);
     ini.load(yesterdayPath());
-    const QString date = ini.text("General", "Date", kNoDate);
-    log.LogMessage(QStringLiteral("Read yesterday file: Date = ") + date);
-
-    YesterdayTexts texts;
-    texts.highWind = ini.text("Wind", "Speed", QStringLiteral("0"));
-    texts.highWindTime = ini.text("Wind", "SpTime", kNoTime);
-    texts.highGust = ini.text("Wind", "Gust", QStringLiteral("0"));
-    texts.highGustTime = ini.text("Wind", "Time", kNoTime);
-    texts.highGustBearing = ini.text("Wind", "Bearing", QStringLiteral("000"));
-    texts.highGustDirection = ini.text("Wind", "Direction", QStringLiteral("---"));
-    const float windRun = ini.number("Wind", "Windrun", 0.0f);
-    texts.lowTemp = ini.text("Temp", "Low", QStringLiteral("0.0"));
-    texts.lowTempTime = ini.text("Temp", "LTime", kNoTime);
-    texts.highTemp = ini.text("Temp", "High", QStringLiteral("0.0"));
-    texts.highTempTime = ini.text("Temp", "HTime", kNoTime);
-    texts.lowPressure = ini.text("Pressure", "Low", QStringLiteral("0"));
-    texts.lowPressureTime = ini.text("Pressure", "LTime", kNoTime);
-    texts.highPressure = ini.text("Pressure", "High", QStringLiteral("0"));
-    texts.highPressureTime = ini.text("Pressure", "HTime", kNoTime);
-    texts.highRainRate = ini.text("Rain", "High", QStringLiteral("0"));
-    texts.highRainRateTime = ini.text("Rain", "HTime", kNoTime);
+    TodayFileSnapshot unused;
+    YesterdayFile read;
+    const StateLayout layout = StateFileLayout(unused, read);
+    ReadStateValues(ini, layout, &StateKey::yesterday, Sections::General);
+    log.LogMessage(QStringLiteral("Read yesterday file: Date = ") + read.date);
+    ReadStateValues(ini, layout, &StateKey::yesterday, Sections::Readings);
     ini.reportMissing();
 
-    if (date != LogDateText(m_clock.now()))
+    if (read.date != LogDateText(m_clock.now()))
         return false;
     log.LogMessage(QStringLiteral("Yesterday file is valid"));
-    conditions.yesterday = texts;
-    conditions.windRunYesterday = windRun;
+    conditions.yesterday = read.texts;
+    conditions.windRunYesterday = read.windRun;
     return true;
 }
 
 void TodayFiles::WriteYesterdayfile(const CurrentConditions& conditions)
 {
-    const YesterdayTexts& texts = conditions.yesterday;
-    IniWriter ini;
-    ini.add("General", "Date", LogDateText(m_clock.now()));
-    ini.add("Wind", "Speed", texts.highWind);
-    ini.add("Wind", "SpTime", texts.highWindTime);
-    ini.add("Wind", "Gust", texts.highGust);
-    ini.add("Wind", "Time", texts.highGustTime);
-    ini.add("Wind", "Bearing", texts.highGustBearing);
-    ini.add("Wind", "Direction", texts.highGustDirection);
-    ini.add("Wind", "Windrun", ShortestNumberText(conditions.windRunYesterday, m_regional.decimalSeparator));
-    ini.add("Temp", "Low", texts.lowTemp);
-    ini.add("Temp", "LTime", texts.lowTempTime);
-    ini.add("Temp", "High", texts.highTemp);
-    ini.add("Temp", "HTime", texts.highTempTime);
-    ini.add("Pressure", "Low", texts.lowPressure);
-    ini.add("Pressure", "LTime", texts.lowPressureTime);
-    ini.add("Pressure", "High", texts.highPressure);
-    ini.add("Pressure", "HTime", texts.highPressureTime);
-    ini.add("Rain", "High", texts.highRainRate);
-    ini.add("Rain", "HTime", texts.highRainRateTime);
-    SaveAtomically(yesterdayPath(), ini.bytes(), m_diagnostics.program);
+    TodayFileSnapshot unused;
+    YesterdayFile written{LogDateText(m_clock.now()), conditions.yesterday, conditions.windRunYesterday};
+    const QByteArray bytes = StateFileBytes(StateFileLayout(unused, written), &StateKey::yesterday, m_regional);
+    SaveAtomically(yesterdayPath(), bytes, m_diagnostics.program);
 }
 
 }  // namespace brezmor
