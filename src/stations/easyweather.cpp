@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -132,14 +131,20 @@ constexpr std::array<NumberField, 11> kNumberFields = {{
 
 // The regional decimal separator; a point is read as one too, since it can
 // mean nothing else in a number.
-std::optional<double> ParseDecimal(const QString& text, QChar decimalSeparator)
+std::optional<double> ParseItem(const QString& text, NumberKind kind, QChar decimalSeparator)
 {
-    return ParseFloat(text, decimalSeparator, DecimalMark::SeparatorOrPoint);
+    if (kind == NumberKind::Whole) {
+        const std::optional<int> whole = ParseInt(text);
+        return whole ? std::optional<double>(*whole) : std::nullopt;
+    }
+    const std::optional<float> decimal = ParseFloat(text, decimalSeparator, DecimalMark::SeparatorOrPoint);
+    return decimal ? std::optional<double>(*decimal) : std::nullopt;
 }
 
-std::optional<double> ParseWhole(const QString& text)
+// A line with a ";" in it lists its items with ";", any other with ",".
+QChar ItemSeparator(QStringView line)
 {
-    return ParseInt(text);
+    return line.contains(u';') ? QChar(u';') : QChar(u',');
 }
 
 // The line end that closes the last record, if any.
@@ -164,8 +169,9 @@ qsizetype LastLineEnd(const QByteArray& tail, qsizetype end)
 
 }  // namespace
 
-QStringList SplitEasyWeatherLine(QStringView line, QChar separator)
+QStringList SplitEasyWeatherLine(QStringView line)
 {
+    const QChar separator = ItemSeparator(line);
     QStringList items;
     qsizetype position = 0;
     const auto skipBlanks = [&] {
@@ -247,18 +253,18 @@ EasyWeatherDecode DecodeEasyWeatherLine(QStringView line, const Units& units)
     if (line.trimmed().isEmpty())
         return Failure(EasyWeatherError::Kind::LastLineEmpty);
     const RegionalSettings& regional = units.regional();
-    const QStringList items = SplitEasyWeatherLine(line, regional.listSeparator);
+    const QStringList items = SplitEasyWeatherLine(line);
     if (items.size() < kEasyWeatherFieldsNeeded)
         return Failure(EasyWeatherError::Kind::TooFewFields, QString::number(items.size()));
 
     std::array<double, kEasyWeatherFieldsNeeded> values{};
     for (const NumberField& number : kNumberFields) {
         const QString& text = items.at(number.field);
-        const bool whole = number.kind == NumberKind::Whole;
-        const std::optional<double> value = whole ? ParseWhole(text) : ParseDecimal(text, regional.decimalSeparator);
+        const std::optional<double> value = ParseItem(text, number.kind, regional.decimalSeparator);
         if (!value) {
-            return Failure(whole ? EasyWeatherError::Kind::NotAWholeNumber : EasyWeatherError::Kind::NotANumber, text,
-                           number.field);
+            return Failure(number.kind == NumberKind::Whole ? EasyWeatherError::Kind::NotAWholeNumber
+                                                            : EasyWeatherError::Kind::NotANumber,
+                           text, number.field);
         }
         values[static_cast<std::size_t>(number.field)] = *value;
     }

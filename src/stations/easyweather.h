@@ -39,20 +39,27 @@ class QuantityHandlers;
 //
 // Every other item is ignored; 28 items are needed.
 //
-// Numbers use the regional decimal separator (a point is read too). Where the
-// decimal separator is a comma, a comma cannot also separate items: items are
-// then separated by the regional list separator ";" instead of ",".
+// Under a comma-decimal locale a file may list its items with ";" and write
+// decimal commas, or keep the commas above and write decimal points:
+//
+//   3;2024-03-08 15:37:52;2024-03-08 15:37:00;30;50;22,0;59;20,0;11,8;19,4;1004,8;1015,2;2,1;2;4,5;3;6;SSE;12;0,3;0,3;0,6;1,2;3,0;10,8;123,6
+//
+// So each line chooses for itself: a line that holds a ";" has its items
+// separated by ";" (and runs of blanks), any other line by "," (and runs of
+// blanks), whatever the locale. Numbers take the regional decimal separator
+// or a point.
 
 inline constexpr int kEasyWeatherFieldsNeeded = 28;
 // Records are a couple of hundred characters; anything much longer is not a
 // record, and refusing it keeps a damaged file from being read whole per tick.
 inline constexpr qint64 kEasyWeatherMaxLineLength = 65536;
 
-// Splits one line: `separator` and runs of spaces or control characters
-// separate items; an item in double quotes is taken without its quotes and may
-// hold separators and spaces ("" inside quotes is one quote). Two separators
-// in a row enclose an empty item, and a separator at the end adds one.
-[[nodiscard]] QStringList SplitEasyWeatherLine(QStringView line, QChar separator);
+// Splits one line: ";" in a line that holds one, else ",", and runs of spaces
+// or control characters separate items; an item in double quotes is taken
+// without its quotes and may hold separators and spaces ("" inside quotes is
+// one quote). Two separators in a row enclose an empty item, and a separator
+// at the end adds one.
+[[nodiscard]] QStringList SplitEasyWeatherLine(QStringView line);
 
 // The bearing of a compass text as the file writes it ("SEE" is east-south-east);
 // exact and case-sensitive, anything else is 0.
@@ -106,8 +113,7 @@ using EasyWeatherDecode = std::variant<EasyWeatherReadings, EasyWeatherError>;
 [[nodiscard]] EasyWeatherLine ReadEasyWeatherLastLine(QIODevice& device);
 
 // Decodes a whole line before anything is handed over, so a bad line changes
-// nothing. Separators and the decimal separator come from the units' regional
-// settings.
+// nothing. The decimal separator comes from the units' regional settings.
 [[nodiscard]] EasyWeatherDecode DecodeEasyWeatherLine(QStringView line, const Units& units);
 
 // Polls the data file on its timer on the main thread. The file is read on a

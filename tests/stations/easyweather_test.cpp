@@ -44,7 +44,7 @@ std::vector<std::string> Strings(const QStringList& list)
 // The record with some items replaced.
 QString RecordWith(std::initializer_list<std::pair<int, QString>> changes)
 {
-    QStringList items = SplitEasyWeatherLine(QString::fromUtf16(kRecord), u',');
+    QStringList items = SplitEasyWeatherLine(QString::fromUtf16(kRecord));
     for (const auto& [field, text] : changes)
         items[field] = text;
     return items.join(u',');
@@ -70,30 +70,31 @@ Units ImperialUnits()
 struct SplitCase {
     const char* why;
     const char16_t* line;
-    char16_t separator;
     std::vector<std::string> items;
 };
 
 TEST(EasyWeatherSplit, SeparatesItemsByTheFilesRules)
 {
     const SplitCase cases[] = {
-        {"commas separate items", u"a,b,c", u',', {"a", "b", "c"}},
-        {"a date and a time are two items", u"1,2024-03-08 15:37:52,30", u',',
-         {"1", "2024-03-08", "15:37:52", "30"}},
-        {"a run of spaces and tabs is one separator", u"a  \t b", u',', {"a", "b"}},
-        {"control characters separate like spaces", u"a\x01" u"b", u',', {"a", "b"}},
-        {"blanks around a comma add no item", u"a , b", u',', {"a", "b"}},
-        {"two commas enclose an empty item", u"a,,b", u',', {"a", "", "b"}},
-        {"a comma at the end adds an empty item", u"a,b,", u',', {"a", "b", ""}},
-        {"blanks at both ends are ignored", u"  a,b \r", u',', {"a", "b"}},
-        {"quotes are dropped and keep commas and spaces", u"\"x, y z\",b", u',', {"x, y z", "b"}},
-        {"a doubled quote inside quotes is one quote", u"\"say \"\"hi\"\"\",b", u',', {"say \"hi\"", "b"}},
-        {"a quote never closed takes the rest", u"a,\"b c", u',', {"a", "b c"}},
-        {"an empty line has no items", u"", u',', {}},
-        {"with a semicolon separator commas stay inside items", u"22,5;59 x", u';', {"22,5", "59", "x"}},
+        {"commas separate items", u"a,b,c", {"a", "b", "c"}},
+        {"a date and a time are two items", u"1,2024-03-08 15:37:52,30", {"1", "2024-03-08", "15:37:52", "30"}},
+        {"a run of spaces and tabs is one separator", u"a  \t b", {"a", "b"}},
+        {"control characters separate like spaces", u"a\x01" u"b", {"a", "b"}},
+        {"blanks around a comma add no item", u"a , b", {"a", "b"}},
+        {"two commas enclose an empty item", u"a,,b", {"a", "", "b"}},
+        {"a comma at the end adds an empty item", u"a,b,", {"a", "b", ""}},
+        {"blanks at both ends are ignored", u"  a,b \r", {"a", "b"}},
+        {"quotes are dropped and keep commas and spaces", u"\"x, y z\",b", {"x, y z", "b"}},
+        {"a doubled quote inside quotes is one quote", u"\"say \"\"hi\"\"\",b", {"say \"hi\"", "b"}},
+        {"a quote never closed takes the rest", u"a,\"b c", {"a", "b c"}},
+        {"an empty line has no items", u"", {}},
+        {"a line with a semicolon separates at semicolons: commas stay inside items", u"22,5;59 x",
+         {"22,5", "59", "x"}},
+        {"two semicolons enclose an empty item", u"a;;b", {"a", "", "b"}},
+        {"a semicolon at the end adds an empty item", u"a,b;", {"a,b", ""}},
     };
     for (const SplitCase& c : cases) {
-        EXPECT_EQ(Strings(SplitEasyWeatherLine(QString::fromUtf16(c.line), c.separator)), c.items) << c.why;
+        EXPECT_EQ(Strings(SplitEasyWeatherLine(QString::fromUtf16(c.line))), c.items) << c.why;
     }
 }
 
@@ -178,6 +179,18 @@ TEST(EasyWeatherDecode, ReadsTheRegionalDecimalSeparatorWithSemicolonSeparatedIt
     EXPECT_FLOAT_EQ(Decoded(line, MetricUnits(kGerman)).outsideTemp, 20.0f) << "a point can only be a decimal point";
 }
 
+TEST(EasyWeatherDecode, ReadsCommaSeparatedItemsWithDecimalPointsUnderEitherLocale)
+{
+    for (const RegionalSettings& regional : {RegionalSettings{}, kGerman}) {
+        const EasyWeatherReadings r = Decoded(QString::fromUtf16(kRecord), MetricUnits(regional));
+        EXPECT_FLOAT_EQ(r.outsideTemp, 20.0f);
+        EXPECT_FLOAT_EQ(r.pressure, 1015.2f);
+        EXPECT_FLOAT_EQ(r.rainCounter, 123.6f);
+        EXPECT_EQ(r.outsideHumidity, 59);
+        EXPECT_EQ(r.bearing, 157);
+    }
+}
+
 struct DecodeFailureCase {
     const char* why;
     QString line;
@@ -205,10 +218,9 @@ TEST(EasyWeatherDecode, SaysWhatIsWrongWithABadLine)
          "field 13 is not a number: nan"},
         {"a value beyond float range is no number", RecordWith({{16, QStringLiteral("1e39")}}), MetricUnits(),
          Kind::NotANumber, "field 16 is not a number: 1e39"},
-        // The settings of a comma-decimal locale list items with ";": a file
-        // with commas between items cannot be told apart from decimals.
-        {"a comma-separated file under a comma-decimal locale", QString::fromUtf16(kRecord), MetricUnits(kGerman),
-         Kind::TooFewFields, "line has 3 fields, 28 needed"},
+        {"a decimal comma where the locale writes decimal points",
+         QString::fromUtf16(kRecord).replace(u',', u';').replace(QStringLiteral("22.0"), QStringLiteral("22,0")),
+         MetricUnits(), Kind::NotANumber, "field 7 is not a number: 22,0"},
     };
     for (const DecodeFailureCase& c : cases) {
         const EasyWeatherDecode result = DecodeEasyWeatherLine(c.line, c.units);
@@ -414,6 +426,29 @@ TEST_F(EasyWeatherReaderTest, ReadsACommaDecimalFileUnderTheMatchingLocale)
     ASSERT_EQ(handlers.calls.size(), 11u) << (debugLines().isEmpty() ? "" : debugLines().front().toStdString());
     EXPECT_EQ(handlers.calls[0], "DoWind(157, 4.50, 2.10, 15:40:05)");
     EXPECT_EQ(handlers.calls[9], "DoRain(123.60, 0.60, 15:40:05)");
+}
+
+TEST_F(EasyWeatherReaderTest, ReadsACommaSeparatedFileWithDecimalPointsUnderACommaDecimalLocale)
+{
+    config.units = MetricUnits(kGerman);
+    config.easyWeatherFile = kDataFolder + QStringLiteral("/comma_locale_points.dat");
+    remake();
+    readAndWait();
+    EXPECT_TRUE(debugLines().isEmpty()) << debugLines().join(u'\n').toStdString();
+    const std::vector<std::string> expected = {
+        "DoWind(315, 4.80, 2.20, 15:40:05)",
+        "DoWindChill(1.60, 15:40:05)",
+        "DoInsideHumidity(44)",
+        "DoOutsideHumidity(92)",
+        "DoOutsideDewpoint(2.30)",
+        "DoPressure(1009.40, 15:40:05)",
+        "PressureTrendText()",
+        "DoInsideTemp(19.60)",
+        "DoOutsideTemp(3.40, 15:40:05)",
+        "DoRain(418.80, 1.80, 15:40:05)",
+        "DoStatusPanel()",
+    };
+    EXPECT_EQ(handlers.calls, expected);
 }
 
 TEST_F(EasyWeatherReaderTest, HandsNothingOverAndLogsOneLineWhenTheFileIsBad)
