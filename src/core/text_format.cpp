@@ -189,8 +189,10 @@ QString FormatSignificant(float value, int significantDigits, int decimals, QCha
     const DecimalText significant = RoundToDigits(exact, significantDigits);
     if (significant.pointPosition > significantDigits && !significant.digits.empty())
         return ExponentText(significant, significantDigits, decimalSeparator);
-    // One rounding at the coarser place: rounding twice would turn 1.2345 at
-    // four digits and two decimals into 1.24.
+    // One rounding, on purpose, at the coarser of the two places. Rounding at
+    // the finer place first and then again carries a half up twice: 3.445 at
+    // three digits and one decimal would become 3.45 and then 3.5, and
+    // 1.2345 at four digits and two decimals 1.235 and then 1.24.
     const int keep = std::min(significantDigits, exact.pointPosition + decimals);
     return FixedText(RoundToDigits(exact, keep), decimals, decimalSeparator);
 }

@@ -23,6 +23,7 @@ TEST(TextFormatSignificant, RoundsOnceAtTheCoarserPlace)
     };
     const Case cases[] = {
         {"decimals bind before the significant digits", 1.2345f, 4, 2, "1.23"},
+        {"one rounding at the decimals, not first at three digits to 3.45", 3.445f, 3, 1, "3.4"},
         {"significant digits bind before the decimals", 123.45f, 3, 1, "123.0"},
         {"float just below a half still rounds as the text reads", 5.45f, 3, 1, "5.5"},
         {"the other half case of the same kind", 5.55f, 3, 1, "5.6"},
