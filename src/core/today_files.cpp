@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -31,21 +32,31 @@ const QString kNoTime = QStringLiteral("00:00");
 // keys in the order given.
 class IniWriter {
 public:
+    // The today file is written after every reading cycle that changed it:
+    // one allocation holds the whole text.
+    IniWriter() { m_text.reserve(1024); }
+
     void add(const char* section, const char* key, QString value)
     {
-        if (m_section != section) {
+        if (m_section == nullptr || std::strcmp(m_section, section) != 0) {
             m_section = section;
-            m_text += u'[' + QString::fromLatin1(section) + QStringLiteral("]\r\n");
+            m_text += u'[';
+            m_text += QLatin1StringView(section);
+            m_text += QLatin1StringView("]\r\n");
         }
         // A line break would end the value early and start a line of its own.
-        value.replace(u'\r', u' ').replace(u'\n', u' ');
-        m_text += QString::fromLatin1(key) + u'=' + value + QStringLiteral("\r\n");
+        if (value.contains(u'\r') || value.contains(u'\n'))
+            value.replace(u'\r', u' ').replace(u'\n', u' ');
+        m_text += QLatin1StringView(key);
+        m_text += u'=';
+        m_text += value;
+        m_text += QLatin1StringView("\r\n");
     }
 
     [[nodiscard]] QByteArray bytes() const { return toWindows1252(m_text); }
 
 private:
-    QByteArray m_section;
+    const char* m_section = nullptr;
     QString m_text;
 };
 

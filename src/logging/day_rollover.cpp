@@ -52,6 +52,7 @@ void DayRollover::WriteDailySummary(TDateTime resetTime)
     const TodayExtremes& t = c.today;
     const float averageTemp = c.tempSamples < 1 ? 0.0f : c.tempTotal / static_cast<float>(c.tempSamples);
     const TDateTime dayEnded = resetTime - 1.0;
+    // In DayfileColumn order.
     const QString line = DataLineWriter(m_core.units())
                              .date(dayEnded)
                              .wind(t.highGust)

@@ -12,6 +12,28 @@ class WeatherCore;
 // data folder + "dayfile.txt": one summary line per completed day.
 [[nodiscard]] QString DayfilePath(const QString& dataFolder);
 
+// The fields of a daily summary line, in the order they are written. The
+// writer and every reader go by these names, never by field numbers.
+enum class DayfileColumn {
+    Date,  // "dd/mm/yy", the day that ended
+    HighGust,
+    HighGustBearing,
+    HighGustTime,
+    LowTemp,
+    LowTempTime,
+    HighTemp,
+    HighTempTime,
+    LowPressure,
+    LowPressureTime,
+    HighPressure,
+    HighPressureTime,
+    HighRainRate,
+    HighRainRateTime,
+    RainToday,
+    AverageTemp,
+    WindRun,
+};
+
 // The end of the meteorological day: the summary line, today's extremes
 // moved to yesterday's column and restarted from the current readings, the
 // rain totals carried forward. Called by the hour clock at the rollover hour

@@ -30,7 +30,7 @@ void LoadRainTotals(WeatherCore& core, const QString& dataFolder)
             return LineUse::Unreadable;
         if (date.year() != today.year())
             return LineUse::Used;
-        const std::optional<float> rain = line.number(14);
+        const std::optional<float> rain = line.number(static_cast<int>(DayfileColumn::RainToday));
         if (!rain)
             return LineUse::Unreadable;
         c.rainYear += *rain;

@@ -4,6 +4,7 @@
 #include "core/diagnostics.h"
 #include "core/messages.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "platform/numbers.h"
 #include "settings/setting_values.h"
 
@@ -389,7 +390,7 @@ void EasyWeatherReader::handOver(const EasyWeatherReadings& readings)
 
 void EasyWeatherReader::logError(const QString& text) const
 {
-    m_debugLog.writeLine(ToQDateTime(m_clock.now()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss: ")) + text);
+    m_debugLog.writeLine(SortableDateTimeText(m_clock.now()) + QStringLiteral(": ") + text);
 }
 
 }  // namespace brezmor
