@@ -178,7 +178,8 @@ void Program::startStation(const ReaderFactory& makeReader, bool timedWorkAtOnce
 {
     const ReaderSettings settings = ReaderSettings::from(*m_settings, m_core->units());
     // Every start rebuilds the trend lists from the data logs, so a restart
-    // shows the right trends at once.
+    // shows the right trends at once; the data-file reader too, although it
+    // has no logger of its own to catch up from.
     LoadRecentSamples(*m_core, m_dataFolder);
     ReaderContext context = readerContext();
     m_reader = makeReader ? makeReader(settings, context) : nullptr;

@@ -408,7 +408,6 @@ bool TodayFiles::ReadTodayfile(CurrentConditions& conditions)
         return false;
     log.LogMessage(QStringLiteral("Todayfile is for today"));
     restoreSnapshot(conditions);
-    conditions.rainYesterday = m_snapshot.rainYesterday;
     if (conditions.rainCounterDayStart > 0.0f)
         log.LogMessage(QStringLiteral("ReadTodayfile: set notraininit false"));
     return true;
@@ -423,6 +422,10 @@ void TodayFiles::restoreSnapshot(CurrentConditions& conditions) const
     conditions.rainCounterDayStart = m_snapshot.rainStart;
     if (conditions.rainCounterDayStart > 0.0f)
         conditions.rainNotInitialised = false;
+    // Yesterday's rain too, also for a catch-up: a program that was off
+    // across a rollover would otherwise show as "yesterday" the rain of a
+    // day whose end it never saw.
+    conditions.rainYesterday = m_snapshot.rainYesterday;
 }
 
 bool TodayFiles::ReadYesterdayfile(CurrentConditions& conditions)

@@ -17,10 +17,10 @@ namespace brezmor {
 // with the type and default of the setting table. Reading a value is an
 // array lookup, cheap enough for every station reading.
 //
-// The store is filled once by load() at start-up and changed on the main
-// thread only (dialogs, colour commands, the diagnostic-log switch). The
-// station reader threads read a few values, which change only when a dialog
-// is confirmed; no lock guards them.
+// The store is filled once by load() at start-up and is read and changed on
+// the main thread only (dialogs, colour commands, the diagnostic-log
+// switch). A station reader copies what it needs when it is made
+// (ReaderSettings), so no reader thread ever reads the store.
 class Settings {
 public:
     // Until load() runs every setting holds its table default, StartDate is

@@ -345,8 +345,8 @@ TEST_F(TodayFilesTest, CatchUpRestoresTheSnapshotOfAnEarlierDay)
     EXPECT_EQ(conditions.tempSamples, written.tempSamples);
     EXPECT_EQ(conditions.rainCounterDayStart, written.rainCounterDayStart);
     EXPECT_FALSE(conditions.rainNotInitialised);
-    // Yesterday's rain belongs to the start-up restore only.
-    EXPECT_EQ(conditions.rainYesterday, 0.0f);
+    // A catch-up that starts on the file's day restores yesterday's rain too.
+    EXPECT_EQ(conditions.rainYesterday, written.rainYesterday);
 }
 
 struct TimestampCase {

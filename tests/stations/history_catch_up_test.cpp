@@ -81,6 +81,7 @@ TEST_F(HistoryCatchUpTest, RestoresTheTodayFileWhenTheFirstRecordIsOnItsDay)
     conditions().today.highTemp = 12.5f;
     conditions().today.highTempTime = QStringLiteral("11:20");
     conditions().rainCounterDayStart = 40.0f;
+    conditions().rainYesterday = 3.5f;
     conditions().lastUpdateTime = EncodeDateTime(2026, 1, 16, 11, 0);
     core().SaveTodayfile();
     conditions() = CurrentConditions{};
@@ -92,6 +93,7 @@ TEST_F(HistoryCatchUpTest, RestoresTheTodayFileWhenTheFirstRecordIsOnItsDay)
     catchUp.runToEnd(Records(EncodeDateTime(2026, 1, 16, 11, 10), 3, 41.0f));
     EXPECT_FLOAT_EQ(conditions().today.highTemp, 12.5f) << "restored, then not beaten by 5..7";
     EXPECT_FLOAT_EQ(conditions().rainCounterDayStart, 40.0f);
+    EXPECT_FLOAT_EQ(conditions().rainYesterday, 3.5f) << "yesterday's rain as the today file kept it";
     EXPECT_NEAR(conditions().rainToday, 1.4f, 1e-4f);
     EXPECT_TRUE(rollovers().isEmpty());
 }
