@@ -23,6 +23,7 @@ constexpr const char* kGraphs = "Graphs";
 constexpr const char* kAlarms = "Alarms";
 constexpr const char* kOffsets = "Offsets";
 constexpr const char* kXap = "xAP";
+constexpr const char* kMqtt = "MQTT";
 
 constexpr SettingDefinition integer(Setting id, const char* section, const char* key, int value)
 {
@@ -211,11 +212,14 @@ constexpr std::array<SettingDefinition, kSettingCount> kTable{
     flag(S::RapidFire, kWunderground, "RapidFire", false),
     integer(S::WundergroundInterval, kWunderground, "Interval", 15),
     readOnly(flag(S::WundergroundLogging, kWunderground, "Logging", false)),
+    text(S::WundergroundServer, kWunderground, "Server", "weatherstation.wunderground.com"),
+    text(S::RapidFireServer, kWunderground, "RapidFireServer", "rtupdate.wunderground.com"),
 
     text(S::PwsID, kPws, "ID"),
     text(S::PwsPassword, kPws, "Password"),
     flag(S::PwsEnabled, kPws, "Enabled", false),
     integer(S::PwsInterval, kPws, "Interval", 15),
+    text(S::PwsServer, kPws, "Server", "www.pwsweather.com"),
 
     text(S::AprsID, kAprs, "ID"),
     // The APRS-IS pass code of a login that has no verified one.
@@ -291,6 +295,17 @@ constexpr std::array<SettingDefinition, kSettingCount> kTable{
     flag(S::XapEnabled, kXap, "Enabled", false),
     text(S::UID, kXap, "UID", "4375"),
     text(S::XapPort, kXap, "Port", "3639"),
+    text(S::Address, kXap, "Address", "255.255.255.255"),
+
+    flag(S::MqttEnabled, kMqtt, "Enabled", false),
+    text(S::MqttHost, kMqtt, "Host", "localhost"),
+    integer(S::MqttPort, kMqtt, "Port", 1883),
+    text(S::MqttUsername, kMqtt, "Username"),
+    text(S::MqttPassword, kMqtt, "Password"),
+    flag(S::UseTLS, kMqtt, "UseTLS", false),
+    text(S::Topic, kMqtt, "Topic", "brezmor/weather"),
+    integer(S::MqttInterval, kMqtt, "Interval", 60),
+    flag(S::Discovery, kMqtt, "Discovery", false),
 };
 
 // Accessors index the table by enumerator, so a row out of place would hand

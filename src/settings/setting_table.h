@@ -113,12 +113,16 @@ enum class Setting {
     RapidFire,
     WundergroundInterval,
     WundergroundLogging,
+    // The update hosts, "host" or "host:port".
+    WundergroundServer,
+    RapidFireServer,
 
     // PWSweather
     PwsID,
     PwsPassword,
     PwsEnabled,
     PwsInterval,
+    PwsServer,
 
     // APRS
     AprsID,
@@ -175,6 +179,20 @@ enum class Setting {
     XapEnabled,
     UID,
     XapPort,
+    // Where the datagrams go: the limited broadcast unless set.
+    Address,
+
+    // MQTT, for home automation: the broker, and the topic of the current
+    // conditions, published every Interval seconds.
+    MqttEnabled,
+    MqttHost,
+    MqttPort,
+    MqttUsername,
+    MqttPassword,
+    UseTLS,
+    Topic,
+    MqttInterval,
+    Discovery,
 
     Count
 };

@@ -271,6 +271,9 @@ TEST_F(SettingsFileTest, AFirstRunStartsFromTheDefaultsAndWritesTheSectionsInOrd
     EXPECT_FALSE(settings.boolean(Setting::AutoUpdate)) << "nothing is uploaded from a new file";
     EXPECT_FALSE(settings.boolean(Setting::WundergroundEnabled));
     EXPECT_FALSE(settings.boolean(Setting::XapEnabled));
+    EXPECT_FALSE(settings.boolean(Setting::PwsEnabled));
+    EXPECT_FALSE(settings.boolean(Setting::AprsEnabled));
+    EXPECT_FALSE(settings.boolean(Setting::MqttEnabled));
 
     ASSERT_TRUE(settings.save());
     const QByteArray saved = ReadBytes(path());
@@ -286,7 +289,8 @@ TEST_F(SettingsFileTest, AFirstRunStartsFromTheDefaultsAndWritesTheSectionsInOrd
             stationKeys << line.left(line.indexOf('='));
     }
     EXPECT_EQ(sections, (QList<QByteArray>{"[Station]", "[Web Site]", "[FTP site]", "[Display]", "[Wunderground]",
-                                           "[PWSweather]", "[APRS]", "[Graphs]", "[Alarms]", "[Offsets]", "[xAP]"}));
+                                           "[PWSweather]", "[APRS]", "[Graphs]", "[Alarms]", "[Offsets]", "[xAP]",
+                                           "[MQTT]"}));
     stationKeys.removeAll("");
     const QList<QByteArray> stationOrder{
         "Type", "Model", "Port", "Latitude", "Longitude", "LatTxt", "LonTxt", "Altitude", "AltitudeInFeet",
