@@ -72,6 +72,11 @@ Q_SIGNALS:
     void stationMessage(QString text);
     // The minute clock finished a minute's work (station or not).
     void minutePassed();
+    // The online services' progress: the text of a status-bar panel (1 APRS,
+    // 2 Weather Underground and PWS Weather; empty clears it), and a line
+    // for the upload progress window.
+    void statusPanelChanged(int panel, QString text);
+    void uploadProgress(QString line);
 
 private:
     template <typename Emit>

@@ -43,6 +43,12 @@ float WeatherView::rainYesterday() const
     return conditions().rainYesterday * m_core.rainMultiplier();
 }
 
+bool WeatherView::readingArrived() const
+{
+    const CurrentConditions& c = conditions();
+    return c.windReceived || c.rainReceived || c.outdoorTempReceived || c.indoorTempReceived || c.pressureReceived;
+}
+
 float WeatherView::averageTemp() const
 {
     const CurrentConditions& c = conditions();

@@ -36,6 +36,9 @@ public:
     [[nodiscard]] float rainThisMonth() const;
     [[nodiscard]] float rainThisYear() const;
     [[nodiscard]] float rainYesterday() const;
+    // Whether a station reading has arrived since the start: until then the
+    // conditions hold nothing worth publishing.
+    [[nodiscard]] bool readingArrived() const;
     // Today's average temperature, 0 before the first sample.
     [[nodiscard]] float averageTemp() const;
 
