@@ -11,6 +11,7 @@
 #include "logging/recent_samples.h"
 #include "logging/timed_work.h"
 #include "platform/clock.h"
+#include "services/online_services.h"
 #include "settings/settings.h"
 
 #include <limits>
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace brezmor {
 namespace {
@@ -120,6 +122,7 @@ bool Program::FormCreate()
         Q_EMIT m_hub.graphPointsAdded(GraphUpdate::Day);
     });
     m_timedWork = std::make_unique<TimedWork>(*m_core, *m_dataLog, *m_rollover, *m_graphs);
+    prepareOnlineServices();
 
     m_core->records().ReadAllTimeRecords();
     // The main window attaches here, before today's values are restored.
@@ -129,6 +132,21 @@ bool Program::FormCreate()
     m_core->showTodayExtremes();
     LoadRainTotals(*m_core, m_dataFolder);
     return true;
+}
+
+// Online services publish live weather only: a replay runs on simulated
+// time, and its uploads would claim a past as now.
+void Program::prepareOnlineServices()
+{
+    if (m_drive != ClockDrive::Live)
+        return;
+    const ServiceContext context{m_core->view(),       m_hub,
+                                 m_clock,              m_diagnostics->program,
+                                 m_diagnostics->debug, m_diagnostics->errors,
+                                 m_programFolder,      versionText()};
+    m_services = std::make_unique<OnlineServices>(context, ServiceSettings::from(*m_settings),
+                                                  QSysInfo::machineHostName());
+    m_services->attach(m_publishing.weatherUnderground, m_publishing.pwsWeather, m_publishing.aprs);
 }
 
 const WeatherView& Program::view() const
@@ -221,6 +239,8 @@ void Program::armPublishingTimers()
     arm(m_publishing.pwsWeather, s.boolean(Setting::PwsEnabled), PublishingPeriodMs(s.integer(Setting::PwsInterval)));
     arm(m_publishing.aprs, s.boolean(Setting::AprsEnabled), PublishingPeriodMs(s.integer(Setting::AprsInterval)));
     arm(m_publishing.web, s.boolean(Setting::AutoUpdate), PublishingPeriodMs(s.integer(Setting::UpdateInterval)));
+    if (m_services)
+        m_services->apply(ServiceSettings::from(s));
 }
 
 void Program::FormClose()
@@ -236,6 +256,8 @@ void Program::FormClose()
     m_publishing.pwsWeather.stop();
     m_publishing.aprs.stop();
     m_publishing.web.stop();
+    // A request under way is dropped.
+    m_services.reset();
     m_diagnostics->debug.flush();
     m_core->SaveTodayfile();
     QString error;

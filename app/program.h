@@ -23,6 +23,7 @@ class DayRollover;
 struct Diagnostics;
 class GraphData;
 class MinuteHourClock;
+class OnlineServices;
 class Settings;
 class ThreadToVCL;
 class TimedWork;
@@ -67,8 +68,9 @@ public:
     // Activates the minute and hour clock and the publishing timers; once per
     // successful station start.
     void StartTimedWork();
-    // Sets each publishing timer's period and state from the settings: at
-    // StartTimedWork and when the internet settings are confirmed.
+    // Sets each publishing timer's period and state from the settings, and
+    // hands the online services their settings: at StartTimedWork and when
+    // the settings are confirmed.
     void armPublishingTimers();
     // Stops every source of timed work, then writes the today file and the
     // settings. Safe to call twice.
@@ -106,11 +108,14 @@ public:
         QTimer web;
     };
     [[nodiscard]] PublishingTimers& publishingTimers() { return m_publishing; }
+    // The uploads, APRS, wxnow.txt, xAP and MQTT; a live run only.
+    [[nodiscard]] OnlineServices* onlineServices() { return m_services.get(); }
 
     [[nodiscard]] static QString versionText();
 
 private:
     [[nodiscard]] ReaderContext readerContext();
+    void prepareOnlineServices();
 
     // First, so that it outlives everything that raises its signals.
     EngineHub m_hub;
@@ -132,6 +137,8 @@ private:
     std::unique_ptr<StationReader> m_reader;
     StationThreads m_stationThreads;
     PublishingTimers m_publishing;
+    // After the timers, so that it goes before them.
+    std::unique_ptr<OnlineServices> m_services;
     bool m_timedWorkStarted = false;
     bool m_closed = false;
 };
