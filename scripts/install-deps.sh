@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libsimpleini-dev
+  libcurl4-openssl-dev libmosquitto-dev
+  # The MQTT tests start a broker of their own on loopback.
+  mosquitto
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   tzdata locales dbus-daemon
 )
