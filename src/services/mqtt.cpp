@@ -33,6 +33,8 @@ constexpr int kQualityOfService = 1;
 // How long a close waits for the connection's thread; a connect stuck on an
 // unreachable host is left to finish on its own instead.
 constexpr auto kLongestStopWait = 2s;
+// How long a close waits for the broker to take the "offline" status.
+constexpr auto kGoodbyeWait = 1s;
 constexpr auto kFirstRetry = 1s;
 constexpr auto kLongestRetry = 30s;
 
@@ -289,6 +291,9 @@ public:
         mosquitto_connect_callback_set(m_client, [](mosquitto*, void* self, int code) {
             static_cast<Connection*>(self)->report(code == 0, QString::fromUtf8(mosquitto_connack_string(code)));
         });
+        mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int id) {
+            static_cast<Connection*>(self)->acknowledged(id);
+        });
         mosquitto_disconnect_callback_set(m_client, [](mosquitto*, void* self, int code) {
             static_cast<Connection*>(self)->report(false, QString::fromUtf8(mosquitto_strerror(code)));
         });
@@ -325,11 +330,23 @@ public:
                == MOSQ_ERR_SUCCESS;
     }
 
-    // Says goodbye when connected, and waits a little for the thread.
+    // Says goodbye when connected, and waits a little for the thread. The
+    // goodbye is waited for until the broker has it (at most a second): a
+    // disconnect right behind it could otherwise overtake it on a busy
+    // machine, and a client that says goodbye cleanly leaves no will.
     void stop(bool wasConnected)
     {
-        if (wasConnected)
-            publish(MqttStatusTopic(m_settings.topic), "offline");
+        if (wasConnected) {
+            const QByteArray payload("offline");
+            const QByteArray topic = MqttStatusTopic(m_settings.topic);
+            int id = 0;
+            if (mosquitto_publish(m_client, &id, topic.constData(), static_cast<int>(payload.size()),
+                                  payload.constData(), kQualityOfService, true)
+                == MOSQ_ERR_SUCCESS) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait_for(lock, kGoodbyeWait, [this, id] { return m_acknowledged == id || m_finished; });
+            }
+        }
         {
             const std::lock_guard lock(m_mutex);
             m_owner = nullptr;
@@ -368,6 +385,7 @@ private:
                 retry = kFirstRetry;
                 while (!stopping() && mosquitto_loop(m_client, 10'000, 1) == MOSQ_ERR_SUCCESS) {
                 }
+                flushGoodbye();
             } else {
                 report(false, code == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(errno))
                                                      : QString::fromUtf8(mosquitto_strerror(code)));
@@ -380,6 +398,25 @@ private:
         const std::lock_guard lock(m_mutex);
         m_finished = true;
         m_wake.notify_all();
+    }
+
+    void acknowledged(int id)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_acknowledged = id;
+        m_wake.notify_all();
+    }
+
+    // A stop may wake the loop before it has written the "offline" status
+    // and the disconnect queued with it; a few short turns send them, so
+    // the broker hears the goodbye rather than a lost client.
+    void flushGoodbye()
+    {
+        constexpr int kTurns = 10;
+        for (int turn = 0; turn < kTurns && stopping() && mosquitto_want_write(m_client); ++turn) {
+            if (mosquitto_loop(m_client, 100, 1) != MOSQ_ERR_SUCCESS)
+                break;
+        }
     }
 
     // From the connection's thread to the publisher's.
@@ -401,6 +438,7 @@ private:
     MqttPublisher* m_owner;
     bool m_stopping = false;
     bool m_finished = false;
+    int m_acknowledged = 0;
 };
 
 MqttPublisher::MqttPublisher(ServiceContext context) : m_context(std::move(context))
