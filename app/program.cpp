@@ -169,6 +169,11 @@ ReaderContext Program::readerContext()
             return std::make_unique<HistoryCatchUp>(*m_core, *m_dataLog, *m_rollover, std::move(prefix),
                                                     std::move(finished));
         },
+        m_core->view(),
+        m_stationThreads,
+        [this](std::optional<float> counter, RainDayStart dayStart) {
+            return m_core->takeStationRainCounter(counter, dayStart);
+        },
     };
 }
 

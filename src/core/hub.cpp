@@ -38,6 +38,11 @@ void EngineHub::postErrorLine(const QString& line)
     });
 }
 
+void EngineHub::postCatchUpStarted()
+{
+    onHubThread([this] { Q_EMIT catchUpStarted(); });
+}
+
 void EngineHub::postCatchUpProgress(int percent)
 {
     onHubThread([this, percent] { Q_EMIT catchUpProgress(percent); });

@@ -45,6 +45,7 @@ public:
 
     // From any thread; raised on the hub's thread.
     void postErrorLine(const QString& line);
+    void postCatchUpStarted();
     void postCatchUpProgress(int percent);
     void postStationMessage(const QString& text);
 
@@ -62,7 +63,9 @@ Q_SIGNALS:
     // also follows an acknowledgement.
     void errorLine(QString line);
     void errorLampChanged(bool lit);
-    // A logger catch-up began, advanced to `percent` (0-100), or ended.
+    // A logger catch-up began, advanced to `percent` (0-100), or ended. A
+    // reader that downloads its logger first raises the start and progress
+    // of the download; the replay that follows starts again from 0.
     void catchUpStarted();
     void catchUpProgress(int percent);
     void catchUpFinished();

@@ -20,6 +20,24 @@ float WeatherCore::rainMultiplier() const
     return std::isfinite(mult) ? mult : 1.0f;
 }
 
+std::optional<float> WeatherCore::takeStationRainCounter(std::optional<float> counter, RainDayStart dayStart)
+{
+    if (!counter) {
+        m_conditions.rainNotInitialised = true;
+        return std::nullopt;
+    }
+    m_conditions.rainCounter = *counter;
+    if (dayStart == RainDayStart::IfUnknown && m_conditions.rainCounterDayStart >= 0.0f)
+        return std::nullopt;
+    const float mult = rainMultiplier();
+    // As for a counter reset: with a multiplier of 0 rain today is 0 whatever
+    // the day start.
+    m_conditions.rainCounterDayStart = mult != 0.0f ? *counter - m_conditions.rainToday / mult : *counter;
+    m_conditions.rainNotInitialised = false;
+    WriteTodayfile();
+    return m_conditions.rainCounterDayStart;
+}
+
 void WeatherCore::DoRain(float counter, float rate, TDateTime time)
 {
     m_conditions.rainCounter = counter;

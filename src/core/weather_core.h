@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace brezmor {
 
@@ -30,6 +31,16 @@ struct StationNeeds {
     // The station sends a rain counter but no rate: the rate comes from the
     // counter's rise over the last minutes, once no catch-up is running.
     bool rainRateFromCounter = false;
+};
+
+// How the rain-day start follows a rain counter a reader sets at the end of
+// its start.
+enum class RainDayStart {
+    // Only when none is known yet.
+    IfUnknown,
+    // Always, keeping rain today: the day start was taken from a counter on
+    // another base than the one now set.
+    Follow,
 };
 
 // The weather data core: the quantity handlers and the program-wide stores
@@ -93,6 +104,12 @@ public:
     void acknowledgeAlarms(AlarmCaption caption);
     // The rain calibration, neutral when not a number.
     [[nodiscard]] float rainMultiplier() const;
+    // A console that keeps no running rain counter has one built by its
+    // reader from the console's own totals; at the end of the reader's start
+    // it becomes the rain counter, and the rain-day start becomes it less
+    // rain today as `dayStart` says. Without one (the console gave no total)
+    // the next rain reading starts the day. Returns the rain-day start set.
+    std::optional<float> takeStationRainCounter(std::optional<float> counter, RainDayStart dayStart);
 
     // The sixteen wind-rose sector totals over the rose entries, north first.
     [[nodiscard]] std::array<float, 16> windRoseTotals() const;

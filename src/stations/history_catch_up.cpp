@@ -44,6 +44,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
     Q_EMIT m_core.hub().catchUpStarted();
     m_next = 0;
     m_rolloverDone = false;
+    m_todayFileMatch = TodayFileMatch::NothingReplayed;
     m_records.clear();
     const TDateTime lastUpdate = m_core.conditions().lastUpdateTime;
     if (m_core.settings().boolean(Setting::UseDataLogger)) {
@@ -66,6 +67,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
     const int rolloverSetting = m_core.settings().integer(Setting::RolloverHour);
     const Clock& clock = m_core.clock();
     if (LogDate(lastUpdate, rolloverSetting, clock) == LogDate(first, rolloverSetting, clock)) {
+        m_todayFileMatch = TodayFileMatch::Matched;
         log(QStringLiteral("Today file matches the first record's day"));
         m_core.todayFiles().restoreSnapshot(m_core.conditions());
         m_core.showTodayExtremes();
@@ -73,6 +75,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
             + ShortestNumberText(m_core.conditions().rainCounterDayStart, regional.decimalSeparator));
         m_rolloverDone = TimeOf(lastUpdate).hour() == rolloverHourAt(lastUpdate);
     } else {
+        m_todayFileMatch = TodayFileMatch::Differed;
         log(QStringLiteral("Today file does not match the first record's day"));
     }
 }

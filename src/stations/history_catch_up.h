@@ -67,6 +67,10 @@ public:
 
     [[nodiscard]] bool running() const { return m_running; }
 
+    // Whether the day of the first record replayed was the today file's.
+    enum class TodayFileMatch { NothingReplayed, Matched, Differed };
+    [[nodiscard]] TodayFileMatch todayFileMatch() const { return m_todayFileMatch; }
+
 private:
     void prepare(std::vector<THistoryData> records);
     void replaySlice(int sliceSize);
@@ -84,6 +88,7 @@ private:
     std::size_t m_next = 0;
     bool m_rolloverDone = false;
     bool m_running = false;
+    TodayFileMatch m_todayFileMatch = TodayFileMatch::NothingReplayed;
 };
 
 }  // namespace brezmor

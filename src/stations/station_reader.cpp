@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "stations/demo_station.h"
 #include "stations/easyweather.h"
+#include "stations/vantage/vantage_reader.h"
 
 namespace brezmor {
 
@@ -78,6 +79,12 @@ ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units
     reader.ownForecast = settings.boolean(Setting::UseBrezmorForecast);
     reader.easyWeatherFile = settings.text(Setting::EWFile);
     reader.easyWeatherIntervalMinutes = settings.integer(Setting::EWInterval);
+    reader.syncConsoleClock = settings.boolean(Setting::SyncDavisClock);
+    reader.forceBarometerUpdate = settings.boolean(Setting::ForceVPBarUpdate);
+    reader.altitudeInFeet = settings.boolean(Setting::AltitudeInFeet);
+    reader.tempMult = settings.single(Setting::TempMult);
+    reader.tempOffset = settings.single(Setting::TempOffset);
+    reader.windSpeedMult = settings.single(Setting::WindSpeedMult);
     return reader;
 }
 
@@ -91,6 +98,11 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
                                                    context.clock, context.debugLog);
     case StationType::VantagePro:
     case StationType::VantagePro2:
+        if (settings.serialDevice.isEmpty()) {
+            context.programLog.LogMessage(QStringLiteral("VP2: No serial port set; running without readings"));
+            return nullptr;
+        }
+        return std::make_unique<VantageReader>(settings, context, MakeVantageConsoleFactory());
     case StationType::Wmr928:
     case StationType::Wm918:
     case StationType::FineOffsetUsb:

@@ -19,6 +19,8 @@ class ProgramLog;
 class QuantityHandlers;
 class Settings;
 class ThreadToVCL;
+class WeatherView;
+struct StationThreads;
 
 // The station types as [Station] Type stores them.
 enum class StationType {
@@ -70,8 +72,19 @@ struct ReaderSettings {
     Units units;
     bool useDataLogger = true;
     bool ownForecast = false;  // UseBrezmorForecast
+    // The temperature calibration, for a logged dew point that no handler
+    // calibrates.
+    float tempMult = 1.0f;
+    float tempOffset = 0.0f;
     QString easyWeatherFile;
     int easyWeatherIntervalMinutes = 0;
+    // Davis: set the console clock at start, ask for a fresh barometer
+    // reading each minute, elevation in feet, and the wind calibration of
+    // the wind chill the catch-up works out.
+    bool syncConsoleClock = false;
+    bool forceBarometerUpdate = false;
+    bool altitudeInFeet = true;
+    float windSpeedMult = 1.0f;
 
     [[nodiscard]] static ReaderSettings from(const Settings& settings, const Units& units);
 };
@@ -91,7 +104,14 @@ struct ReaderContext {
     // the publishing timers begin.
     std::function<void()> startTimedWork;
     // A catch-up whose program-log lines start with `prefix`.
-    std::function<std::unique_ptr<HistoryCatchUp>(QString prefix, HistoryCatchUp::Finished finished)> makeCatchUp;
+    using CatchUpMaker = std::function<std::unique_ptr<HistoryCatchUp>(QString prefix, HistoryCatchUp::Finished finished)>;
+    CatchUpMaker makeCatchUp;
+    // The state as it is when the reader starts (the last data-log time).
+    const WeatherView& view;
+    // The reader worker threads; a worker-thread reader runs on its own.
+    StationThreads& threads;
+    // For a console without a running rain counter (WeatherCore::takeStationRainCounter).
+    std::function<std::optional<float>(std::optional<float> counter, RainDayStart dayStart)> takeStationRainCounter;
 };
 
 // One station reader: started once the program's start-up is done, stopped

@@ -16,12 +16,15 @@ StationThread::~StationThread()
     terminate();
 }
 
-void StationThread::start(Cycle cycle, ErrorReporter onError)
+void StationThread::start(Cycle cycle, ErrorReporter onError, Teardown teardown)
 {
     if (running())
         return;
-    m_thread = std::jthread([this, cycle = std::move(cycle), onError = std::move(onError)](std::stop_token stop) {
+    m_thread = std::jthread([this, cycle = std::move(cycle), onError = std::move(onError),
+                             teardown = std::move(teardown)](std::stop_token stop) {
         loop(stop, cycle, onError);
+        if (teardown)
+            teardown();
     });
     // The name shows in top -H and in a debugger; Linux allows 15 characters.
     pthread_setname_np(m_thread.native_handle(), m_name.substr(0, 15).c_str());
@@ -31,13 +34,18 @@ void StationThread::terminate()
 {
     if (!m_thread.joinable())
         return;
+    requestEnd();
+    m_thread.join();
+}
+
+void StationThread::requestEnd()
+{
     {
         // Under the lock, so that a loop about to sleep cannot miss it.
         const std::lock_guard lock(m_mutex);
         m_thread.request_stop();
     }
     m_wake.notify_all();
-    m_thread.join();
 }
 
 void StationThread::loop(const std::stop_token& stop, const Cycle& cycle, const ErrorReporter& onError)

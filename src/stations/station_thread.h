@@ -23,6 +23,10 @@ public:
     using Cycle = std::function<void(const std::stop_token&)>;
     // Called on the worker thread.
     using ErrorReporter = std::function<void(const QString&)>;
+    // Runs on the worker thread once the loop has ended, however it ended,
+    // so that what the cycles made there (a serial port, which belongs to
+    // the thread that made it) goes on its own thread.
+    using Teardown = std::function<void()>;
 
     StationThread(std::string name, std::chrono::milliseconds pause);
     ~StationThread();
@@ -31,7 +35,11 @@ public:
 
     // The thread is created not running; this starts the loop. Ignored while
     // a loop runs.
-    void start(Cycle cycle, ErrorReporter onError);
+    void start(Cycle cycle, ErrorReporter onError, Teardown teardown = {});
+    // The loop ends after the turn in progress, without waiting for it: a
+    // cycle calls it when there is nothing more to read (a port that cannot
+    // be opened). terminate() still joins the thread.
+    void requestEnd();
     // Asks the loop to end and waits until it has: a sleeping thread wakes at
     // once, a cycle in progress finishes first. Safe to call when not running.
     void terminate();
