@@ -82,6 +82,13 @@ ThreeDayRiseSet ThreeDays(bool moon, const QDate& today, StationPlace place)
     return days;
 }
 
+void AdvanceOneDay(ThreeDayRiseSet& days, bool moon, const QDate& today, StationPlace place)
+{
+    days.rises = {days.rises[1], days.rises[2], std::nullopt};
+    days.sets = {days.sets[1], days.sets[2], std::nullopt};
+    std::tie(days.rises[2], days.sets[2]) = OnUtcDate(moon, today.addDays(1), place);
+}
+
 std::optional<TDateTime> PickOnLocalDate(const std::array<std::optional<TDateTime>, 3>& utcEvents, const QDate& today,
                                          int utcOffsetSeconds)
 {
@@ -178,12 +185,17 @@ SunMoonTexts SunMoonCalculator::now(const Clock& clock, StationPlace place, cons
     const TDateTime now = clock.now();
     const TDateTime utcNow = clock.utcNow();
     const QDate today = DateOf(now);
-    if (today != m_date || place.latitude != m_place.latitude || place.longitude != m_place.longitude) {
+    const bool samePlace = place.latitude == m_place.latitude && place.longitude == m_place.longitude;
+    if (samePlace && m_date.isValid() && m_date.addDays(1) == today) {
+        // A new day keeps two of its three dates: only tomorrow is new.
+        AdvanceOneDay(m_sun, false, today, place);
+        AdvanceOneDay(m_moon, true, today, place);
+    } else if (!samePlace || today != m_date) {
         m_sun = ThreeDays(false, today, place);
         m_moon = ThreeDays(true, today, place);
-        m_date = today;
-        m_place = place;
     }
+    m_date = today;
+    m_place = place;
     const int offset = clock.utcOffsetSeconds(now);
 
     SunMoonTexts texts;

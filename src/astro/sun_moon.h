@@ -67,8 +67,9 @@ struct ThreeDayRiseSet {
 };
 
 // Everything the heading shows, for the clock's now. A moonrise costs a
-// lunar series of several milliseconds, so the rises and sets of the last
-// date asked are kept: the hourly recalculation then costs only the phase.
+// lunar series of several milliseconds, so the rises and sets of the three
+// dates are kept: the hourly recalculation then costs only the phase, and a
+// new day one date's rises and sets.
 class SunMoonCalculator {
 public:
     [[nodiscard]] SunMoonTexts now(const Clock& clock, StationPlace place, const RegionalSettings& regional);

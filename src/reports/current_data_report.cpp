@@ -1,5 +1,6 @@
 #include "reports/current_data_report.h"
 
+#include "core/text_format.h"
 #include "core/weather_view.h"
 
 #include <QLocale>
@@ -30,11 +31,10 @@ QString CurrentDataReport(const WeatherView& view, TDateTime now)
     const Units& units = view.units();
     const QLocale& locale = units.regional().locale;
     const auto field = [&view](Display display) { return view.displayText(display); };
-    const QDateTime moment = ToQDateTime(now);
 
     QString text = QStringLiteral("Current data for ") + view.locationName() + QStringLiteral("\r\n");
-    text += locale.toString(moment.date(), QLocale::LongFormat) + u' ' + locale.toString(moment.time(), QLocale::LongFormat)
-            + QStringLiteral("\r\n\r\n");
+    text += locale.toString(ToQDateTime(now).date(), QLocale::LongFormat) + u' '
+            + FormatDateTime(u"tt", now, units.regional()) + QStringLiteral("\r\n\r\n");
     AppendBlock(text, QStringLiteral("Temperature (") + units.tempLabel() + QStringLiteral("):"),
                 {{"Current", field(Display::OutdoorTemp)},
                  {"Trend (per hour)", field(Display::TempTrend)},

@@ -120,6 +120,24 @@ TEST(SunMoon, LondonHeadingTextsOnMidsummerDay)
     EXPECT_FALSE(texts.southernHemisphere);
 }
 
+TEST(SunMoon, AKeptCalculatorGivesWhatAFreshOneGivesDayAfterDay)
+{
+    const ZoneScope zone("Australia/Sydney");
+    SimulatedClock clock(EncodeDateTime(2026, 6, 19, 23, 30));
+    SunMoonCalculator kept;
+    for (int hours = 0; hours < 60; hours += 11) {
+        clock.setNow(EncodeDateTime(2026, 6, 19, 23, 30) + hours * kOneHour);
+        const SunMoonTexts fromKept = kept.now(clock, kSydney, RegionalSettings{});
+        const SunMoonTexts fresh = SunAndMoonNow(clock, kSydney, RegionalSettings{});
+        SCOPED_TRACE(hours);
+        EXPECT_EQ(fromKept.sunrise, fresh.sunrise);
+        EXPECT_EQ(fromKept.sunset, fresh.sunset);
+        EXPECT_EQ(fromKept.moonrise, fresh.moonrise);
+        EXPECT_EQ(fromKept.moonset, fresh.moonset);
+        EXPECT_EQ(fromKept.dayLength, fresh.dayLength);
+    }
+}
+
 TEST(SunMoon, PhaseNamesFollowTheSignedFraction)
 {
     struct Case {
