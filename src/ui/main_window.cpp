@@ -191,6 +191,16 @@ QLabel* MainWindow::addValue(Display field, const char* name, QWidget* parent)
     return label;
 }
 
+QLabel* MainWindow::addFigure(Display field, const char* name, QWidget* parent)
+{
+    QLabel* label = addValue(field, name, parent);
+    // A figure has a fixed size, so that a new text repaints the label alone
+    // instead of laying the whole window out again at every reading.
+    const QFontMetrics metrics(label->font());
+    label->setFixedSize(metrics.horizontalAdvance(QStringLiteral("-00000.00")), metrics.height() + 2);
+    return label;
+}
+
 QLabel* MainWindow::addUnit(const char* name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -212,7 +222,7 @@ void MainWindow::addRow(QGridLayout& grid, int row, QLabel* caption, Display fie
 {
     QWidget* parent = grid.parentWidget();
     grid.addWidget(caption, row, 0);
-    grid.addWidget(addValue(field, name, parent), row, 1);
+    grid.addWidget(addFigure(field, name, parent), row, 1);
     if (unitName)
         grid.addWidget(addUnit(unitName, parent), row, 2);
 }
@@ -293,9 +303,9 @@ QGroupBox* MainWindow::buildWind()
     addRow(*grid, 2, addAlarmCaption(QStringLiteral("Average"), "WindLabel", AlarmCaption::Wind, m_windBox),
            Display::WindAverage, "AvgSpeed", "WindLab3");
     addRow(*grid, 3, new QLabel(QStringLiteral("Bearing"), m_windBox), Display::Bearing, "Bearing", nullptr);
-    grid->addWidget(addValue(Display::BearingCompass, "WindDir", m_windBox), 3, 2);
+    grid->addWidget(addFigure(Display::BearingCompass, "WindDir", m_windBox), 3, 2);
     addRow(*grid, 4, new QLabel(QStringLiteral("Avg bearing"), m_windBox), Display::AverageBearing, "AvgBearing", nullptr);
-    grid->addWidget(addValue(Display::AverageBearingCompass, "WindAvgDir", m_windBox), 4, 2);
+    grid->addWidget(addFigure(Display::AverageBearingCompass, "WindAvgDir", m_windBox), 4, 2);
     addRow(*grid, 5, addAlarmCaption(QStringLiteral("Wind Run"), "WindRunCaption", AlarmCaption::Wind, m_windBox),
            Display::WindRunToday, "WindRunText", "WindRunLab");
     m_fields[static_cast<int>(Display::BearingCompass)]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -414,21 +424,21 @@ QGroupBox* MainWindow::buildExtremes()
         grid->addWidget(new QLabel(QString::fromLatin1(r.caption), box), row, 0);
         int column = 1;
         for (const Half& half : {r.today, r.yesterday}) {
-            grid->addWidget(addValue(half.value, half.name, box), row, column);
+            grid->addWidget(addFigure(half.value, half.name, box), row, column);
             if (half.unit)
                 grid->addWidget(addUnit(half.unit, box), row, column + 1);
-            grid->addWidget(addValue(half.time, half.timeName, box), row, column + 2);
+            grid->addWidget(addFigure(half.time, half.timeName, box), row, column + 2);
             column += 3;
         }
         ++row;
     }
     grid->addWidget(new QLabel(QStringLiteral("High rain rate"), box), row, 0);
-    grid->addWidget(addValue(Display::TodayHighRainRate, "HighRain", box), row, 1);
+    grid->addWidget(addFigure(Display::TodayHighRainRate, "HighRain", box), row, 1);
     grid->addWidget(addUnit("RainRLab2", box), row, 2);
-    grid->addWidget(addValue(Display::TodayHighRainRateTime, "HRTime", box), row, 3);
-    grid->addWidget(addValue(Display::YesterdayHighRainRate, "YHighRain", box), row, 4);
+    grid->addWidget(addFigure(Display::TodayHighRainRateTime, "HRTime", box), row, 3);
+    grid->addWidget(addFigure(Display::YesterdayHighRainRate, "YHighRain", box), row, 4);
     grid->addWidget(addUnit("RainRLab3", box), row, 5);
-    grid->addWidget(addValue(Display::YesterdayHighRainRateTime, "YHRTime", box), row, 6);
+    grid->addWidget(addFigure(Display::YesterdayHighRainRateTime, "YHRTime", box), row, 6);
     return box;
 }
 
@@ -449,7 +459,7 @@ QGroupBox* MainWindow::buildStatus()
     m_batteryLabel = new QLabel(QStringLiteral("Battery"), box);
     m_batteryLabel->setObjectName(QStringLiteral("BatteryLabel"));
     layout->addWidget(m_batteryLabel, 2, 0);
-    layout->addWidget(addValue(Display::ConsoleBattery, "conbat", box), 2, 1);
+    layout->addWidget(addFigure(Display::ConsoleBattery, "conbat", box), 2, 1);
     int row = 3;
     for (const auto& [caption, name] : {std::pair{"Rain", "RainBatt"}, std::pair{"Wind", "WindBatt"},
                                         std::pair{"Temp", "TempBatt"}, std::pair{"Indoor", "IndoorBatt"}}) {
@@ -533,6 +543,10 @@ void MainWindow::buildStatusBar()
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(panel));
         label->setMinimumWidth(kWidths[panel]);
         if (panel == 3) {
+            // Rewritten at every reading cycle: a fixed size keeps that to a repaint.
+            const QFontMetrics metrics(label->font());
+            label->setFixedSize(metrics.horizontalAdvance(QStringLiteral("Last data read at 00:00:00          ")),
+                                metrics.height() + 2);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             statusBar()->addWidget(label, 1);
         } else {

@@ -123,6 +123,8 @@ private:
     void buildStatusBar();
     void buildTray();
     QLabel* addValue(Display field, const char* name, QWidget* parent);
+    // A value of a few characters, in a label of fixed size.
+    QLabel* addFigure(Display field, const char* name, QWidget* parent);
     QLabel* addUnit(const char* name, QWidget* parent);
     CaptionLabel* addAlarmCaption(const QString& text, const char* name, AlarmCaption caption, QWidget* parent);
     // One caption, value and unit row of a group.
