@@ -169,6 +169,10 @@ MainWindow::MainWindow(const WeatherView& view, EngineHub& hub, const Clock& clo
     connect(&m_hub, &EngineHub::catchUpProgress, this, &MainWindow::catchUpProgress);
     connect(&m_hub, &EngineHub::catchUpFinished, this, &MainWindow::catchUpFinished);
     connect(&m_hub, &EngineHub::stationMessage, this, &MainWindow::showStationMessage);
+    connect(&m_hub, &EngineHub::statusPanelChanged, this, [this](int panel, const QString& text) {
+        if (panel >= 0 && panel < static_cast<int>(m_statusPanels.size()))
+            m_statusPanels[static_cast<std::size_t>(panel)]->setText(text);
+    });
 
     connect(&m_gaugeTimer, &QTimer::timeout, this, &MainWindow::updateWindGauge);
     m_gaugeTimer.start(kGaugeMs);

@@ -309,6 +309,17 @@ TEST_F(MainWindowTest, PleaseWaitFollowsTheCatchUp)
     EXPECT_EQ(programLines, QStringList{QStringLiteral("PleaseWaitForm.Close executed")});
 }
 
+TEST_F(MainWindowTest, TheServicesWriteTheirStatusPanels)
+{
+    const auto window = makeWindow();
+    Q_EMIT m_hub.statusPanelChanged(1, QStringLiteral("Updating APRS"));
+    Q_EMIT m_hub.statusPanelChanged(2, QStringLiteral("Updating Weather Underground"));
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("Updating APRS"));
+    EXPECT_EQ(window->statusPanel(2)->text(), QStringLiteral("Updating Weather Underground"));
+    Q_EMIT m_hub.statusPanelChanged(1, QString());
+    EXPECT_TRUE(window->statusPanel(1)->text().isEmpty());
+}
+
 TEST_F(MainWindowTest, ExitAsksWhenConfirmCloseIsOnButATerminationDoesNot)
 {
     DesktopOptions options;
