@@ -1,9 +1,6 @@
 #include "run.h"
 
-#include <QCoreApplication>
-
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    return static_cast<int>(brezmor::run(QCoreApplication::arguments()));
+    return static_cast<int>(brezmor::runMain(argc, argv));
 }

@@ -124,6 +124,7 @@ bool Program::FormCreate()
     m_timedWork = std::make_unique<TimedWork>(*m_core, *m_dataLog, *m_rollover, *m_graphs);
     prepareOnlineServices();
 
+    m_core->DoSunAndMoon();
     m_core->records().ReadAllTimeRecords();
     // The main window attaches here, before today's values are restored.
     log.LogMessage(QStringLiteral("Showing main form"));

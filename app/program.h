@@ -95,6 +95,7 @@ public:
     // hands each to its handler.
     [[nodiscard]] ThreadToVCL& threadToVcl() { return *m_threadToVcl; }
     [[nodiscard]] StationThreads& stationThreads() { return m_stationThreads; }
+    [[nodiscard]] QString programFolder() const { return m_programFolder; }
     [[nodiscard]] QString dataFolder() const { return m_dataFolder; }
     [[nodiscard]] QString backupFolder() const { return m_backupFolder; }
     [[nodiscard]] bool timedWorkStarted() const { return m_timedWorkStarted; }

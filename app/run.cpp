@@ -11,7 +11,10 @@
 #include "stations/demo_station.h"
 #include "stations/station_reader.h"
 #include "suspend_watch.h"
+#include "desktop.h"
+#include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,7 +33,9 @@ namespace brezmor {
 namespace {
 
 struct Options {
-    enum class Mode { Desktop, Headless, Replay, Demo } mode = Mode::Desktop;
+    enum class Mode { Desktop, Headless, Replay } mode = Mode::Desktop;
+    // The built-in demo station, on the desktop or headless.
+    bool demo = false;
     QString root;
     QString replayFile;
 };
@@ -51,11 +57,13 @@ void OnTerminationSignal(int)
 void PrintUsage(FILE* stream)
 {
     std::fprintf(stream,
-                 "Usage: brezmor [--headless | --replay FILE | --demo DIR] [--root DIR]\n"
+                 "Usage: brezmor [--headless] [--demo DIR | --replay FILE] [--root DIR]\n"
                  "\n"
+                 "  (no option)     the desktop: the station's main window\n"
                  "  --headless      run without windows; SIGINT or SIGTERM closes it normally\n"
                  "  --replay FILE   run the station messages of FILE on simulated time, then exit\n"
-                 "  --demo DIR      run headless on DIR with a built-in simulated station\n"
+                 "  --demo DIR      run on DIR with a built-in simulated station (with\n"
+                 "                  --headless, without windows)\n"
                  "  --root DIR      use DIR as the program folder (settings, data, logs)\n"
                  "  --help          show this text\n"
                  "  --version       show the version\n");
@@ -85,10 +93,10 @@ std::variant<Options, ExitCode> Parse(const QStringList& arguments)
         std::printf("brezmor %s\n", qPrintable(Program::versionText()));
         return ExitCode::Success;
     }
-    const int modes = int(parser.isSet(headless)) + int(parser.isSet(replay)) + int(parser.isSet(demo));
-    if (modes > 1 || !parser.positionalArguments().isEmpty()) {
+    const bool clash = parser.isSet(replay) && (parser.isSet(headless) || parser.isSet(demo));
+    if (clash || !parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "brezmor: %s\n",
-                     modes > 1 ? "choose one of --headless, --replay and --demo"
+                     clash ? "--replay runs on its own, without --headless or --demo"
                                : qPrintable(QStringLiteral("unexpected argument ") + parser.positionalArguments().front()));
         PrintUsage(stderr);
         return ExitCode::Usage;
@@ -103,7 +111,7 @@ std::variant<Options, ExitCode> Parse(const QStringList& arguments)
         options.replayFile = parser.value(replay);
     }
     if (parser.isSet(demo)) {
-        options.mode = Options::Mode::Demo;
+        options.demo = true;
         options.root = parser.value(demo);
     }
     return options;
@@ -168,14 +176,28 @@ ExitCode RunReplayMode(const Options& options)
     return ExitCode::Success;
 }
 
+// Whether windows can be shown: a display server, or a platform chosen by
+// hand (offscreen, vnc).
+bool DisplayPresent()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+           || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+void SayNoDisplay(const Options& options)
+{
+    std::fprintf(stderr,
+                 "brezmor: no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "To run without windows: brezmor --headless%s\n",
+                 options.demo ? qPrintable(QStringLiteral(" --demo ") + options.root) : "");
+}
+
 ExitCode RunLive(const Options& options)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalSocket) != 0) {
         std::fprintf(stderr, "brezmor: cannot set up signal handling\n");
         return ExitCode::Failure;
     }
-    QSocketNotifier notifier(g_signalSocket[1], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
     std::signal(SIGINT, OnTerminationSignal);
     std::signal(SIGTERM, OnTerminationSignal);
 
@@ -185,28 +207,58 @@ ExitCode RunLive(const Options& options)
         std::fprintf(stderr, "brezmor: cannot use the program folder %s\n", qPrintable(options.root));
         return ExitCode::Failure;
     }
-    SuspendWatch suspend(QDBusConnection::systemBus(),
-                         [&program] { return program.settings().boolean(Setting::CloseOnSuspend); });
-    QObject::connect(&suspend, &SuspendWatch::closeRequested, qApp, [&program] {
-        program.diagnostics().program.LogMessage(QStringLiteral("The computer is about to suspend; closing"));
-        QCoreApplication::quit();
-    });
-    FollowOnTerminal(program.hub());
-    if (options.mode == Options::Mode::Demo) {
+    if (options.demo) {
         PrepareDemoSettings(program.settings());
         program.core().applyUnitSettings();
+        program.core().DoSunAndMoon();
+    }
+
+    // A termination signal or a suspend closes the program as its menu
+    // would, but never stops to ask.
+    std::unique_ptr<Desktop> desktop;
+    std::function<void()> close = [] { QCoreApplication::quit(); };
+    if (options.mode == Options::Mode::Desktop) {
+        QApplication::setQuitOnLastWindowClosed(false);
+        desktop = std::make_unique<Desktop>(program, clock);
+        MainWindow& window = desktop->window();
+        QObject::connect(&window, &MainWindow::closeAccepted, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        close = [&window] { window.closeWithoutAsking(); };
+        window.show();
+    } else {
+        FollowOnTerminal(program.hub());
+    }
+    QSocketNotifier notifier(g_signalSocket[1], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [&close] { close(); });
+    SuspendWatch suspend(QDBusConnection::systemBus(),
+                         [&program] { return program.settings().boolean(Setting::CloseOnSuspend); });
+    QObject::connect(&suspend, &SuspendWatch::closeRequested, QCoreApplication::instance(), [&program, &close] {
+        program.diagnostics().program.LogMessage(QStringLiteral("The computer is about to suspend; closing"));
+        close();
+    });
+
+    if (options.demo) {
         program.startStation(ReaderChoice::Demo);
-        std::printf("Brezmor demo: a simulated station writes to %s every minute. Ctrl+C stops it.\n",
-                    qPrintable(QDir(program.dataFolder()).absolutePath()));
+        std::printf("Brezmor demo: a simulated station writes to %s every minute. %s\n",
+                    qPrintable(QDir(program.dataFolder()).absolutePath()),
+                    desktop ? "Close the window to stop it." : "Ctrl+C stops it.");
     } else {
         program.startStation();
-        std::printf("Brezmor %s running on %s. Ctrl+C stops it.\n", qPrintable(Program::versionText()),
-                    qPrintable(QDir(options.root).absolutePath()));
+        std::printf("Brezmor %s running on %s. %s\n", qPrintable(Program::versionText()),
+                    qPrintable(QDir(options.root).absolutePath()),
+                    desktop ? "Close the window to stop it." : "Ctrl+C stops it.");
     }
     std::fflush(stdout);
     QCoreApplication::exec();
+    desktop.reset();
     program.FormClose();
     return ExitCode::Success;
+}
+
+ExitCode RunParsed(const Options& options)
+{
+    if (options.mode == Options::Mode::Replay)
+        return RunReplayMode(options);
+    return RunLive(options);
 }
 
 }  // namespace
@@ -216,18 +268,28 @@ ExitCode run(const QStringList& arguments)
     const auto parsed = Parse(arguments);
     if (const auto* code = std::get_if<ExitCode>(&parsed))
         return *code;
+    return RunParsed(std::get<Options>(parsed));
+}
+
+ExitCode runMain(int& argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const auto parsed = Parse(arguments);
+    if (const auto* code = std::get_if<ExitCode>(&parsed))
+        return *code;
     const Options& options = std::get<Options>(parsed);
-    switch (options.mode) {
-    case Options::Mode::Replay:
-        return RunReplayMode(options);
-    case Options::Mode::Desktop:
-        // The windows come with the desktop build; until then the program
-        // runs as it does headless.
-    case Options::Mode::Headless:
-    case Options::Mode::Demo:
-        return RunLive(options);
+    if (options.mode == Options::Mode::Desktop) {
+        if (!DisplayPresent()) {
+            SayNoDisplay(options);
+            return ExitCode::Failure;
+        }
+        const QApplication application(argc, argv);
+        return RunParsed(options);
     }
-    return ExitCode::Failure;
+    const QCoreApplication application(argc, argv);
+    return RunParsed(options);
 }
 
 }  // namespace brezmor

@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libsimpleini-dev
+  qt6-base-dev qt6-serialport-dev libsimpleini-dev libnova-dev libcanberra-dev
   libcurl4-openssl-dev libmosquitto-dev
   # The MQTT tests start a broker of their own on loopback.
   mosquitto
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  tzdata locales dbus-daemon
+  tzdata locales dbus-daemon fonts-dejavu-core
+  # the real window is tested once on a virtual X server, with a screenshot
+  xvfb xauth xdotool imagemagick
 )
 
 missing=()

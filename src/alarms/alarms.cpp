@@ -12,6 +12,8 @@ int Number(AlarmId alarm)
     return static_cast<int>(alarm);
 }
 
+}  // namespace
+
 std::vector<AlarmId> AcknowledgedBy(AlarmCaption caption)
 {
     switch (caption) {
@@ -30,8 +32,6 @@ std::vector<AlarmId> AcknowledgedBy(AlarmCaption caption)
     }
     return {};
 }
-
-}  // namespace
 
 AlarmState CheckAlarm(bool enabled, AlarmDirection direction, AlarmState state, float threshold, float reading)
 {

@@ -27,6 +27,9 @@ enum class AlarmState { Idle = 0, Cleared = 1, Raised = 2 };
 // the wind alarm.
 enum class AlarmCaption { Temp, Pressure, RainToday, RainRate, Gust, Wind };
 
+// The alarms a caption's click acknowledges, and whose states colour it.
+[[nodiscard]] std::vector<AlarmId> AcknowledgedBy(AlarmCaption caption);
+
 // A change of one alarm, for the main window to colour its caption (red when
 // raised, blue when cleared, black when acknowledged) and to play the sound.
 struct AlarmEvent {

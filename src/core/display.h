@@ -18,8 +18,12 @@ enum class Display {
     TodayHighWind, TodayHighWindTime, TodayHighTemp, TodayHighTempTime, TodayLowTemp,
     TodayLowTempTime, TodayHighPressure, TodayHighPressureTime, TodayLowPressure,
     TodayLowPressureTime, TodayHighRainRate, TodayHighRainRateTime,
-    YesterdayColumn,
+    YesterdayHighGust, YesterdayHighGustTime, YesterdayHighGustBearing, YesterdayHighGustCompass,
+    YesterdayHighWind, YesterdayHighWindTime, YesterdayHighTemp, YesterdayHighTempTime, YesterdayLowTemp,
+    YesterdayLowTempTime, YesterdayHighPressure, YesterdayHighPressureTime, YesterdayLowPressure,
+    YesterdayLowPressureTime, YesterdayHighRainRate, YesterdayHighRainRateTime,
+    DateToday, Sunrise, Sunset, DayLength, Moonrise, Moonset, MoonPhase,
 };
-inline constexpr int kDisplayFieldCount = static_cast<int>(Display::YesterdayColumn) + 1;
+inline constexpr int kDisplayFieldCount = static_cast<int>(Display::MoonPhase) + 1;
 
 }  // namespace brezmor

@@ -53,4 +53,14 @@ void EngineHub::postStationMessage(const QString& text)
     onHubThread([this, text] { Q_EMIT stationMessage(text); });
 }
 
+void EngineHub::postDebugWindowLine(const QString& line)
+{
+    onHubThread([this, line] { Q_EMIT debugWindowLine(line); });
+}
+
+bool EngineHub::debugWindowFollowed() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&EngineHub::debugWindowLine));
+}
+
 }  // namespace brezmor

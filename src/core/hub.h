@@ -48,6 +48,10 @@ public:
     void postCatchUpStarted();
     void postCatchUpProgress(int percent);
     void postStationMessage(const QString& text);
+    void postDebugWindowLine(const QString& line);
+    // Whether the debug window is open: the readers that report to it only
+    // while it is compose no lines otherwise.
+    [[nodiscard]] bool debugWindowFollowed() const;
 
 Q_SIGNALS:
     // The text of `field` changed; WeatherView::displayText has the new one.
@@ -73,6 +77,8 @@ Q_SIGNALS:
     // be opened, a station that cannot be initialised. A window shows it in
     // a message box; headless it goes to the terminal.
     void stationMessage(QString text);
+    // A reader's diagnostic line for the debug window.
+    void debugWindowLine(QString line);
     // The minute clock finished a minute's work (station or not).
     void minutePassed();
     // The online services' progress: the text of a status-bar panel (1 APRS,

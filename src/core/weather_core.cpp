@@ -142,4 +142,33 @@ void WeatherCore::showTodayExtremes() const
         showField(field);
 }
 
+void WeatherCore::showYesterdayTexts() const
+{
+    if (!m_hub.displayFollowed())
+        return;
+    for (int field = static_cast<int>(Display::YesterdayHighGust);
+         field <= static_cast<int>(Display::YesterdayHighRainRateTime); ++field)
+        showField(static_cast<Display>(field));
+}
+
+void WeatherCore::DoSunAndMoon()
+{
+    m_sunMoonStale = true;
+    if (!m_hub.displayFollowed())
+        return;
+    for (const Display field : {Display::DateToday, Display::Sunrise, Display::Sunset, Display::DayLength,
+                                Display::Moonrise, Display::Moonset, Display::MoonPhase})
+        showField(field);
+}
+
+const SunMoonTexts& WeatherCore::sunMoon() const
+{
+    if (m_sunMoonStale) {
+        const StationPlace place{m_settings.real(Setting::Latitude), m_settings.real(Setting::Longitude)};
+        m_sunMoon = m_sunMoonCalculator.now(m_clock, place, m_regional);
+        m_sunMoonStale = false;
+    }
+    return m_sunMoon;
+}
+
 }  // namespace brezmor

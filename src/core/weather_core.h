@@ -146,6 +146,16 @@ public:
     void setTodayFileWrites(TodayFileWrites writes) { m_todayFileWrites = writes; }
     // Shows every today's extreme (after a restore).
     void showTodayExtremes() const;
+    // Shows every field of yesterday's column (after the rollover).
+    void showYesterdayTexts() const;
+
+    // Sunrise, sunset, day length, moonrise, moonset and the moon's phase for
+    // now at the configured position: at start-up, every hour and after the
+    // station settings change. Worked out at once while a window shows them,
+    // else when first asked for (the moon's series is costly, and a replay
+    // passes many hours nobody looks at).
+    void DoSunAndMoon();
+    [[nodiscard]] const SunMoonTexts& sunMoon() const;
 
 private:
     // The steps of a wind reading, in the order DoWind takes them.
@@ -194,6 +204,9 @@ private:
     TodayFiles m_todayFiles;
     WindHistory m_wind;
     TrendSamples m_trends;
+    mutable SunMoonCalculator m_sunMoonCalculator;
+    mutable SunMoonTexts m_sunMoon;
+    mutable bool m_sunMoonStale = true;
     TodayFileWrites m_todayFileWrites = TodayFileWrites::EachCycle;
     bool m_todayFileDirty = false;
     bool m_catchUpRunning = false;

@@ -60,6 +60,16 @@ std::array<float, 16> WeatherView::windRoseTotals() const
     return m_core.windRoseTotals();
 }
 
+const SunMoonTexts& WeatherView::sunMoon() const
+{
+    return m_core.sunMoon();
+}
+
+QString WeatherView::locationName() const
+{
+    return m_core.settings().text(Setting::LocName);
+}
+
 QStringList WeatherView::errorLines() const
 {
     return m_core.diagnostics().errors.lines();
@@ -129,11 +139,16 @@ QString WeatherView::displayText(Display field) const
                + QStringLiteral("        ");
     case Display::Heading:
         return c.averageBearingFailed ? QStringLiteral("Error!") : m_core.settings().text(Setting::Heading);
-    case Display::YesterdayColumn:
-        // The column has no single text: its window reads yesterday().
-        return {};
+    case Display::DateToday:
+    case Display::Sunrise:
+    case Display::Sunset:
+    case Display::DayLength:
+    case Display::Moonrise:
+    case Display::Moonset:
+    case Display::MoonPhase:
+        return sunMoonText(field);
     default:
-        return todayText(field);
+        return field >= Display::YesterdayHighGust ? yesterdayText(field) : todayText(field);
     }
 }
 
@@ -265,6 +280,68 @@ QString WeatherView::todayText(Display field) const
         return t.highRainRateTime;
     default:
         return {};
+    }
+}
+
+QString WeatherView::yesterdayText(Display field) const
+{
+    const YesterdayTexts& y = yesterday();
+    switch (field) {
+    case Display::YesterdayHighGust:
+        return y.highGust;
+    case Display::YesterdayHighGustTime:
+        return y.highGustTime;
+    case Display::YesterdayHighGustBearing:
+        return y.highGustBearing;
+    case Display::YesterdayHighGustCompass:
+        return y.highGustDirection;
+    case Display::YesterdayHighWind:
+        return y.highWind;
+    case Display::YesterdayHighWindTime:
+        return y.highWindTime;
+    case Display::YesterdayHighTemp:
+        return y.highTemp;
+    case Display::YesterdayHighTempTime:
+        return y.highTempTime;
+    case Display::YesterdayLowTemp:
+        return y.lowTemp;
+    case Display::YesterdayLowTempTime:
+        return y.lowTempTime;
+    case Display::YesterdayHighPressure:
+        return y.highPressure;
+    case Display::YesterdayHighPressureTime:
+        return y.highPressureTime;
+    case Display::YesterdayLowPressure:
+        return y.lowPressure;
+    case Display::YesterdayLowPressureTime:
+        return y.lowPressureTime;
+    case Display::YesterdayHighRainRate:
+        return y.highRainRate;
+    case Display::YesterdayHighRainRateTime:
+        return y.highRainRateTime;
+    default:
+        return {};
+    }
+}
+
+QString WeatherView::sunMoonText(Display field) const
+{
+    const SunMoonTexts& s = sunMoon();
+    switch (field) {
+    case Display::DateToday:
+        return s.date;
+    case Display::Sunrise:
+        return s.sunrise;
+    case Display::Sunset:
+        return s.sunset;
+    case Display::DayLength:
+        return s.dayLength;
+    case Display::Moonrise:
+        return s.moonrise;
+    case Display::Moonset:
+        return s.moonset;
+    default:
+        return s.moonPhase;
     }
 }
 

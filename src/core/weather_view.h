@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarms/alarms.h"
+#include "astro/sun_moon.h"
 #include "core/conditions.h"
 #include "core/display.h"
 #include "core/records.h"
@@ -50,12 +51,19 @@ public:
     // same texts, so they never differ from the window.
     [[nodiscard]] QString displayText(Display field) const;
 
+    // The heading's sun and moon, and the moon picture's inputs.
+    [[nodiscard]] const SunMoonTexts& sunMoon() const;
+    // [Station] LocName, the station's name for reports and pages.
+    [[nodiscard]] QString locationName() const;
+
     // The error log behind the error lamp.
     [[nodiscard]] QStringList errorLines() const;
     [[nodiscard]] bool errorLampOn() const;
 
 private:
     [[nodiscard]] QString todayText(Display field) const;
+    [[nodiscard]] QString yesterdayText(Display field) const;
+    [[nodiscard]] QString sunMoonText(Display field) const;
     [[nodiscard]] QString windText(Display field) const;
     [[nodiscard]] QString rainText(Display field) const;
     [[nodiscard]] QString temperatureText(Display field) const;

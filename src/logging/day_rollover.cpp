@@ -37,9 +37,7 @@ void DayRollover::DayReset(TDateTime resetTime)
     restartRainRate(resetTime);
     restartWindRun();
     m_core.showTodayExtremes();
-    // The yesterday column has no single text; its windows read the texts
-    // from the conditions when told.
-    m_core.showField(Display::YesterdayColumn);
+    m_core.showYesterdayTexts();
 
     m_core.SaveTodayfile();
     m_core.todayFiles().WriteYesterdayfile(c);

@@ -44,6 +44,7 @@ void TimedWork::ClockHoursChanged(int hour)
     if (debug.enabled())
         debug.writeLine(DateTimeLogText(now, m_core.units().regional()) + QStringLiteral(" Hour timer ")
                         + QString::number(hour));
+    m_core.DoSunAndMoon();
     if (hour == rolloverHourNow())
         m_rollover.DayReset(now);
 }

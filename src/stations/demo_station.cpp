@@ -97,6 +97,10 @@ void PrepareDemoSettings(Settings& settings)
         return;
     settings.setInteger(Setting::DataLogInterval, 0);
     settings.setText(Setting::LocName, QStringLiteral("Brezmor demo station"));
+    settings.setText(Setting::Heading, QStringLiteral("Brezmor demo"));
+    // Greenwich, where the sun and the moon rise and set every day.
+    settings.setReal(Setting::Latitude, 51.4769);
+    settings.setReal(Setting::Longitude, -0.0005);
     settings.setBoolean(Setting::CalculatedDP, true);
     settings.setBoolean(Setting::CalculatedWC, true);
     settings.setBoolean(Setting::Wind10MinAverage, true);

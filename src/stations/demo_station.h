@@ -50,7 +50,8 @@ private:
     StationThread m_thread;
 };
 
-// A demo folder logs a line every minute, so that files appear at once.
+// A demo folder logs a line every minute, so that files appear at once, and
+// stands at Greenwich under the heading "Brezmor demo".
 // Settings a user has already saved are left alone.
 void PrepareDemoSettings(Settings& settings);
 

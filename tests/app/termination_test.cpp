@@ -156,7 +156,7 @@ TEST(LiveTermination, SigtermClosesTheDemoNormally)
     QTemporaryDir root;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral(BREZMOR_EXE), {QStringLiteral("--demo"), root.path()});
+    process.start(QStringLiteral(BREZMOR_EXE), {QStringLiteral("--demo"), root.path(), QStringLiteral("--headless")});
     ASSERT_TRUE(process.waitForStarted());
     // The first reading cycle writes the today file.
     const QString today = root.filePath(QStringLiteral("data/today.ini"));
@@ -173,6 +173,50 @@ TEST(LiveTermination, SigtermClosesTheDemoNormally)
     const QStringList log = ProgramLogLines(root.path());
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.back().contains(QStringLiteral("Writing todayfile"))) << log.back().toStdString();
+}
+
+// On the desktop a termination signal closes the window without the exit
+// question ConfirmClose would ask (a question nobody is there to answer).
+TEST(LiveTermination, SigtermClosesTheDesktopWithoutAsking)
+{
+    QTemporaryDir root;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BREZMOR_EXE), {QStringLiteral("--root"), root.path()});
+    ASSERT_TRUE(process.waitForStarted());
+    // The desktop puts the default alarm sound in place once its window is made.
+    const QString sound = root.filePath(QStringLiteral("alert.wav"));
+    for (int i = 0; i < 2000 && !QFile::exists(sound) && process.state() == QProcess::Running; ++i)
+        QThread::msleep(5);
+    ASSERT_TRUE(QFile::exists(sound));
+    QThread::msleep(200);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(60'000)) << "the close stopped to ask";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(ReadBytes(root.filePath(QStringLiteral("Brezmor.ini"))).contains("ConfirmClose=1"));
+    EXPECT_TRUE(ReadBytes(sound).startsWith("RIFF"));
+}
+
+TEST(LiveTermination, WithoutADisplayTheDesktopSaysHowToRunHeadless)
+{
+    QTemporaryDir root;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BREZMOR_EXE), {QStringLiteral("--demo"), root.path()});
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("no display"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("brezmor --headless --demo ") + root.path())) << said.toStdString();
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("Brezmor.ini"))));
 }
 
 }  // namespace
