@@ -2,22 +2,75 @@
 
 #include "core/diagnostics.h"
 #include "core/text_format.h"
+#include "core/today_files.h"
 #include "core/weather_core.h"
 #include "logging/data_log.h"
 #include "platform/clock.h"
+#include "platform/date_text.h"
 #include "settings/settings.h"
 
 #include <QDir>
 
 namespace brezmor {
 
+namespace {
+
+// A clock put a year or more ahead by a failing clock battery would
+// otherwise fill the day file with empty days.
+constexpr qint64 kMostDaysWithoutReadings = 31;
+
+// The moment a log day starts: its rollover hour, 9 standard time (10 on
+// the clock in summer time) or midnight.
+TDateTime LogDayStart(const QDate& day, int rolloverSetting, const Clock& clock)
+{
+    const TDateTime midnight = ToDateTime(day);
+    return midnight + RolloverHourAt(midnight + rolloverSetting * kOneHour, rolloverSetting, clock) * kOneHour;
+}
+
+}  // namespace
+
 QString DayfilePath(const QString& dataFolder)
 {
     return QDir(dataFolder).filePath(QStringLiteral("dayfile.txt"));
 }
 
-DayRollover::DayRollover(WeatherCore& core, QString dataFolder) : m_core(core), m_dataFolder(std::move(dataFolder))
+DayRollover::DayRollover(WeatherCore& core, QString dataFolder)
+    : m_core(core), m_dataFolder(std::move(dataFolder)), m_lastSeen(core.clock().now())
 {
+}
+
+void DayRollover::rollOverTo(TDateTime now)
+{
+    const int setting = m_core.settings().integer(Setting::RolloverHour);
+    const Clock& clock = m_core.clock();
+    const QDate lastDay = LogDate(m_lastSeen, setting, clock);
+    const QDate today = LogDate(now, setting, clock);
+    if (today > lastDay) {
+        DayReset(LogDayStart(lastDay.addDays(1), setting, clock));
+        QDate day = lastDay.addDays(2);
+        if (day.daysTo(today) >= kMostDaysWithoutReadings) {
+            const RegionalSettings& regional = m_core.units().regional();
+            logMessage(QStringLiteral("The clock moved on %1 days; the days from %2 to %3 saw no reading and get no "
+                                      "summary line")
+                           .arg(lastDay.daysTo(today))
+                           .arg(ShortDateText(lastDay.addDays(1), regional), ShortDateText(today.addDays(-2), regional)));
+            day = today;
+        }
+        for (; day <= today; day = day.addDays(1)) {
+            startDayWithoutReadings();
+            DayReset(LogDayStart(day, setting, clock));
+        }
+    }
+    m_lastSeen = now;
+}
+
+void DayRollover::startDayWithoutReadings()
+{
+    CurrentConditions& c = m_core.conditions();
+    c.today = TodayExtremes{};
+    c.tempTotal = 0.0f;
+    c.tempSamples = 0;
+    c.windRunToday = 0.0f;
 }
 
 void DayRollover::DayReset(TDateTime resetTime)
@@ -41,6 +94,7 @@ void DayRollover::DayReset(TDateTime resetTime)
 
     m_core.SaveTodayfile();
     m_core.todayFiles().WriteYesterdayfile(c);
+    m_lastSeen = resetTime;
     logMessage(QStringLiteral("=== Day reset complete"));
 }
 

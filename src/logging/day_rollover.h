@@ -44,6 +44,12 @@ public:
     DayRollover(WeatherCore& core, QString dataFolder);
 
     void DayReset(TDateTime resetTime);
+    // Runs the rollover for every log day that ended between the last moment
+    // the clock was seen and `now`, each at its own rollover moment: once at
+    // the rollover hour of a running program, and once per day crossed after
+    // the computer slept or the process was stopped across the rollover. The
+    // days in between saw no reading and are summarised as such.
+    void rollOverTo(TDateTime now);
     // Appends the summary line of the day ending at `resetTime` and raises
     // the finished day on the hub, even when the line could not be written.
     void WriteDailySummary(TDateTime resetTime);
@@ -55,10 +61,14 @@ private:
     void restartPressure(TDateTime resetTime);
     void restartRainRate(TDateTime resetTime);
     void restartWindRun();
+    // A log day that passed while nothing ran: no extremes, no sample, no wind run.
+    void startDayWithoutReadings();
     void logMessage(const QString& text);
 
     WeatherCore& m_core;
     QString m_dataFolder;
+    // The latest moment up to which the days have been rolled over.
+    TDateTime m_lastSeen = 0.0;
 };
 
 }  // namespace brezmor

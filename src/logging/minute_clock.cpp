@@ -15,6 +15,20 @@ MinuteHourClock::MinuteHourClock(const Clock& clock, Handler hoursChanged, Handl
     connect(&m_timer, &QTimer::timeout, this, &MinuteHourClock::lookAndWait);
 }
 
+namespace {
+
+qint64 HourIndex(TDateTime moment)
+{
+    return DateOf(moment).toJulianDay() * 24 + TimeOf(moment).hour();
+}
+
+qint64 MinuteIndex(TDateTime moment)
+{
+    return HourIndex(moment) * 60 + TimeOf(moment).minute();
+}
+
+}  // namespace
+
 int MillisecondsToNextLook(TDateTime now)
 {
     constexpr int kMinuteMs = 60'000;
@@ -35,9 +49,9 @@ void MinuteHourClock::lookAndWait()
 
 void MinuteHourClock::activate(bool live)
 {
-    const QTime now = TimeOf(m_clock.now());
-    m_lastHour = now.hour();
-    m_lastMinute = now.minute();
+    const TDateTime now = m_clock.now();
+    m_lastHour = HourIndex(now);
+    m_lastMinute = MinuteIndex(now);
     m_active = true;
     if (live)
         m_timer.start(MillisecondsToNextLook(m_clock.now()));
@@ -53,14 +67,14 @@ void MinuteHourClock::tick()
 {
     if (!m_active)
         return;
-    const QTime now = TimeOf(m_clock.now());
-    if (now.hour() != m_lastHour) {
-        m_lastHour = now.hour();
-        m_hoursChanged(m_lastHour);
+    const TDateTime now = m_clock.now();
+    if (const qint64 hour = HourIndex(now); hour != m_lastHour) {
+        m_lastHour = hour;
+        m_hoursChanged(TimeOf(now).hour());
     }
-    if (now.minute() != m_lastMinute) {
-        m_lastMinute = now.minute();
-        m_minutesChanged(m_lastMinute);
+    if (const qint64 minute = MinuteIndex(now); minute != m_lastMinute) {
+        m_lastMinute = minute;
+        m_minutesChanged(TimeOf(now).minute());
     }
 }
 

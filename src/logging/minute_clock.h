@@ -20,7 +20,9 @@ class Clock;
 // The minute and hour clock: on each tick it reads the clock; when the hour
 // differs from the last one seen it raises the hour event, then, when the
 // minute differs, the minute event. At a full hour the hour work therefore
-// always runs before the minute-0 work.
+// always runs before the minute-0 work. Hours and minutes are told apart by
+// their date too, so a computer that sleeps for exactly a day still sees a
+// change.
 class MinuteHourClock final : public QObject {
     Q_OBJECT
 public:
@@ -45,8 +47,10 @@ private:
     Handler m_minutesChanged;
     QTimer m_timer;
     bool m_active = false;
-    int m_lastHour = -1;
-    int m_lastMinute = -1;
+    // Hours and minutes counted from a fixed day, so that the same clock hour
+    // of another day differs.
+    qint64 m_lastHour = -1;
+    qint64 m_lastMinute = -1;
 };
 
 }  // namespace brezmor

@@ -1,7 +1,6 @@
 #include "logging/timed_work.h"
 
 #include "core/diagnostics.h"
-#include "core/today_files.h"
 #include "core/weather_core.h"
 #include "graphs/graph_data.h"
 #include "logging/data_log.h"
@@ -17,6 +16,10 @@ namespace {
 
 constexpr std::array<int, 6> kDataLogMinutes{1, 5, 10, 15, 20, 30};
 
+// Minute events come once a minute; a longer wait since the last one means
+// the computer slept or the process was stopped. Late timers stay well inside.
+constexpr double kLongestMinute = 2 * kOneMinute;
+
 }  // namespace
 
 TimedWork::TimedWork(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, GraphData& graphs)
@@ -31,12 +34,6 @@ int TimedWork::dataLogMinutes(int intervalIndex)
     return kDataLogMinutes[intervalIndex];
 }
 
-int TimedWork::rolloverHourNow() const
-{
-    const Clock& clock = m_core.clock();
-    return RolloverHourAt(clock.now(), m_core.settings().integer(Setting::RolloverHour), clock);
-}
-
 void TimedWork::ClockHoursChanged(int hour)
 {
     const TDateTime now = m_core.clock().now();
@@ -45,8 +42,7 @@ void TimedWork::ClockHoursChanged(int hour)
         debug.writeLine(DateTimeLogText(now, m_core.units().regional()) + QStringLiteral(" Hour timer ")
                         + QString::number(hour));
     m_core.DoSunAndMoon();
-    if (hour == rolloverHourNow())
-        m_rollover.DayReset(now);
+    m_rollover.rollOverTo(now);
 }
 
 void TimedWork::ClockMinutesChanged(int minute)
@@ -59,16 +55,27 @@ void TimedWork::ClockMinutesChanged(int minute)
         diagnostics.debug.writeLine(DateTimeLogText(now, m_core.units().regional())
                                     + QStringLiteral(" Minute timer ") + QString::number(minute));
 
+    // After a sleep the readings are those from before it: the time asleep
+    // adds nothing to the wind run or the average temperature.
+    const bool wokeUp = m_lastMinute && now - *m_lastMinute > kLongestMinute;
+    if (wokeUp)
+        diagnostics.program.LogMessage(QStringLiteral("The clock moved on from ")
+                                       + DateTimeLogText(*m_lastMinute, m_core.units().regional())
+                                       + QStringLiteral(": the time between holds no readings"));
+    m_lastMinute = now;
+
     // Until the station has started and a pressure has arrived, no station
     // work is done, and in particular no data-log line is written.
     if (m_stationStarted && m_core.conditions().pressure > 0.0f) {
-        m_core.addTemperatureSample();
+        if (!wokeUp)
+            m_core.addTemperatureSample();
         m_core.sampleTrends(now);
 
         addGraphPoints();
         if (minute % 5 == 0)
             diagnostics.debug.flush();
-        m_core.addWindRunMinute();
+        if (!wokeUp)
+            m_core.addWindRunMinute();
         if (minute % dataLogMinutes(m_core.settings().integer(Setting::DataLogInterval)) == 0)
             m_dataLog.WriteDataLogLine(now);
         if (minute % 10 == 0)

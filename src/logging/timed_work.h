@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/datetime.h"
+
+#include <optional>
+
 namespace brezmor {
 
 class DataLog;
@@ -8,10 +12,11 @@ class GraphData;
 class WeatherCore;
 
 // The work of the minute and hour clock: the day rollover at the rollover
-// hour; each minute today's average temperature, the trend samples and
-// trends, the graph points, the wind run and, at the data-log interval, the
-// data-log line. The hub hears of the graph points and, at the end of every
-// minute, station or not, of the minute itself (the xAP broadcasts).
+// hour, or for every day crossed while the computer slept; each minute
+// today's average temperature, the trend samples and trends, the graph
+// points, the wind run and, at the data-log interval, the data-log line. The
+// hub hears of the graph points and, at the end of every minute, station or
+// not, of the minute itself (the xAP broadcasts).
 class TimedWork {
 public:
     TimedWork(WeatherCore& core, DataLog& dataLog, DayRollover& rollover, GraphData& graphs);
@@ -22,10 +27,6 @@ public:
 
     void ClockHoursChanged(int hour);
     void ClockMinutesChanged(int minute);
-
-    // The hour at which the day rolls over now: 0 for midnight; with a 9 am
-    // day, 9 in standard time and 10 while daylight-saving time is in force.
-    [[nodiscard]] int rolloverHourNow() const;
 
     // Minutes between data-log lines for a [Station] DataLogInterval index.
     [[nodiscard]] static int dataLogMinutes(int intervalIndex);
@@ -41,6 +42,8 @@ private:
     DayRollover& m_rollover;
     GraphData& m_graphs;
     bool m_stationStarted = false;
+    // When the last minute's work ran, to tell a minute from a wake-up.
+    std::optional<TDateTime> m_lastMinute;
 };
 
 }  // namespace brezmor

@@ -113,6 +113,72 @@ TEST_F(TimedWorkTest, GraphSeriesKeepOnlyTheConfiguredHours)
     EXPECT_EQ(m_graphs.series(Chart::SmallTemperature).points().size(), 7u);
 }
 
+// A laptop closed before the rollover and opened after it sees no rollover
+// hour on its clock; the days crossed are still rolled over, each once, and
+// the time asleep counts as no minute of readings.
+TEST_F(TimedWorkTest, AClockThatJumpsOverTheRolloverRollsEachDayCrossedOnce)
+{
+    struct Case {
+        const char* why;
+        int rolloverHour;
+        TDateTime asleep;
+        TDateTime awake;
+        QStringList summaryDates;
+        QStringList resets;
+    };
+    const Case cases[] = {
+        {"closed at 8:30, opened at 10:15 with a 9 am day", 9, EncodeDateTime(2026, 1, 15, 8, 30),
+         EncodeDateTime(2026, 1, 15, 10, 15), {"14/01/26"}, {"15/01/2026 09:00:00"}},
+        {"stopped at 23:50, resumed at 02:10 two days later", 0, EncodeDateTime(2026, 1, 15, 23, 50),
+         EncodeDateTime(2026, 1, 17, 2, 10), {"15/01/26", "16/01/26"}, {"16/01/2026 00:00:00", "17/01/2026 00:00:00"}},
+        {"asleep for exactly a day", 0, EncodeDateTime(2026, 1, 15, 10, 15), EncodeDateTime(2026, 1, 16, 10, 15),
+         {"15/01/26"}, {"16/01/2026 00:00:00"}},
+        {"summer time: the 9 am day starts at 10", 9, EncodeDateTime(2026, 7, 15, 9, 30),
+         EncodeDateTime(2026, 7, 15, 11, 5), {"14/07/26"}, {"15/07/2026 10:00:00"}},
+        {"six weeks away: the empty days after a month are not summarised", 0, EncodeDateTime(2026, 1, 15, 23, 50),
+         EncodeDateTime(2026, 2, 25, 2, 10), {"15/01/26", "24/02/26"}, {"16/01/2026 00:00:00", "25/02/2026 00:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        startAt(c.asleep - 3 * kOneMinute);
+        settings().setInteger(Setting::RolloverHour, c.rolloverHour);
+        core().applyUnitSettings();
+        readings();
+        runMinutes(3);
+        const float windRunBefore = conditions().windRunToday;
+
+        m_clock.setNow(c.awake);
+        m_minuteClock->tick();
+
+        QStringList dates;
+        for (const QString& line : dataFileLines(QStringLiteral("dayfile.txt")))
+            dates << line.left(8);
+        EXPECT_EQ(dates, c.summaryDates);
+        QStringList resets;
+        for (const QString& line : programLogLines().filter(QStringLiteral("=== Day reset for ")))
+            resets << line.mid(18);
+        EXPECT_EQ(resets, c.resets);
+        EXPECT_NEAR(windRunBefore, 1.8f, 1e-4f) << "three minutes at 10 m/s";
+        EXPECT_FLOAT_EQ(conditions().windRunToday, 0.0f) << "the time asleep is no wind run";
+        EXPECT_EQ(conditions().tempSamples, 1) << "the new day starts from one sample, and the wake adds none";
+        EXPECT_EQ(programLogLines().filter(QStringLiteral("The clock moved on from ")).size(), 1);
+    }
+}
+
+TEST_F(TimedWorkTest, ADaySleptThroughIsSummarisedAsADayWithoutReadings)
+{
+    startAt(EncodeDateTime(2026, 1, 15, 23, 40));
+    readings();
+    runMinutes(10);
+    m_clock.setNow(EncodeDateTime(2026, 1, 17, 2, 10));
+    m_minuteClock->tick();
+    const QStringList summary = dataFileLines(QStringLiteral("dayfile.txt"));
+    ASSERT_EQ(summary.size(), 2);
+    EXPECT_EQ(summary[0].section(u',', 6, 6), QStringLiteral("8.0")) << "the 15th had its readings";
+    EXPECT_EQ(summary[1],
+              QStringLiteral("16/01/26,0.0,0,00:00,999.0,00:00,-500.0,00:00,9999.0,00:00,0.0,00:00,0.0,00:00,0.0,0.0,0.0"));
+}
+
 TEST(TimedWorkTable, DataLogMinutesByInterval)
 {
     const int expected[] = {1, 5, 10, 15, 20, 30};
