@@ -21,6 +21,9 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
+// More than any line of a data file, so the last line is always whole in it.
+constexpr qint64 kLastLineWindow = 65536;
+
 // Whether the file holds something whose last line has no line end.
 bool EndsMidLine(QFile& file)
 {
@@ -188,6 +191,26 @@ QString AppendDataLine(const QString& path, const QString& line)
     file.close();
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
+    return {};
+}
+
+QString LastDataLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    if (size > kLastLineWindow && !file.seek(size - kLastLineWindow))
+        return {};
+    const QByteArray tail = file.read(kLastLineWindow);
+    QList<QByteArray> lines = tail.split('\n');
+    // The first piece of a window that starts mid-file may be a part line.
+    if (size > kLastLineWindow && !lines.isEmpty())
+        lines.removeFirst();
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty())
+            return fromWindows1252(line->endsWith('\r') ? line->chopped(1) : *line);
+    }
     return {};
 }
 

@@ -94,6 +94,11 @@ private:
 // readable. Returns the error text, empty on success.
 [[nodiscard]] QString AppendDataLine(const QString& path, const QString& line);
 
+// The last line of a data file that holds anything but blanks, without its
+// line end; empty when there is none or the file cannot be read. Only the
+// end of the file is read, however long it has grown.
+[[nodiscard]] QString LastDataLine(const QString& path);
+
 // One line of a data file, split at the regional list separator. Numbers
 // read back with the regional decimal separator only (DecimalMark::
 // SeparatorOnly): a field that is not a plain number reads as missing.

@@ -124,9 +124,18 @@ void DayRollover::WriteDailySummary(TDateTime resetTime)
                              .temperature(averageTemp)
                              .windRun(c.windRunToday)
                              .line();
-    if (const QString error = AppendDataLine(DayfilePath(m_dataFolder), line); !error.isEmpty())
+    const QString path = DayfilePath(m_dataFolder);
+    // A replay or catch-up run again over days already summarised must not
+    // add a second, partial line for a day.
+    const DataLine last(LastDataLine(path), 0, m_core.units().regional());
+    if (last.date().isValid() && last.date() >= DateOf(dayEnded)) {
+        logMessage(QStringLiteral("dayfile.txt already runs to ") + last.field(0).toString()
+                   + QStringLiteral("; the summary of the day ending at ")
+                   + DateTimeLogText(resetTime, m_core.units().regional()) + QStringLiteral(" is not written again"));
+    } else if (const QString error = AppendDataLine(path, line); !error.isEmpty()) {
         m_core.diagnostics().debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
                                              + QStringLiteral(" Error writing Dayfile: ") + error);
+    }
 
     Q_EMIT m_core.hub().dayFinished(FinishedDay{DateOf(dayEnded), t.lowTemp, t.highTemp, averageTemp, c.rainToday});
 }

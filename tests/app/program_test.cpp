@@ -142,6 +142,20 @@ TEST(ProgramReplay, RollsOverAtNineInWinterAndTenInSummer)
     }
 }
 
+TEST_F(ProgramTest, AReplayResumedBeforeASummarisedMidnightAddsNoSecondLine)
+{
+    WriteText(path("Brezmor.ini"), "[Station]\r\nType=4\r\nRolloverHour=0\r\n");
+    WriteText(path("first.txt"), ReplayDay(QDate(2026, 1, 15), 22, 3, 10.0f));
+    WriteText(path("again.txt"), ReplayDay(QDate(2026, 1, 15), 23, 2, 10.0f));
+    for (const char* file : {"first.txt", "again.txt"})
+        ASSERT_EQ(RunProgram({QStringLiteral("--replay"), path(file), QStringLiteral("--root"), root.path()}),
+                  ExitCode::Success);
+    const QStringList summary = FileLines(path("data/dayfile.txt"));
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_TRUE(summary.front().startsWith(QStringLiteral("15/01/26,"))) << summary.front().toStdString();
+    EXPECT_EQ(ProgramLogLines(root.path()).filter(QStringLiteral("is not written again")).size(), 1);
+}
+
 TEST_F(ProgramTest, ABadReplayLineStopsWithItsNumberAfterANormalShutdown)
 {
     WriteText(path("replay.txt"),

@@ -116,6 +116,40 @@ TEST_F(DayRolloverTest, FinishedDayReachesObserversEvenWhenTheSummaryCannotBeWri
     EXPECT_EQ(programLogLines().back(), QStringLiteral("=== Day reset complete"));
 }
 
+// A replay or catch-up run again over days already summarised: the day file
+// keeps its one line per day.
+TEST_F(DayRolloverTest, ADayAlreadyInTheDayFileIsNotWrittenAgain)
+{
+    struct Case {
+        const char* why;
+        QByteArray before;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the day before is the last line", "27/02/09,1.0\r\n", true},
+        {"the same day is the last line", "27/02/09,1.0\r\n28/02/09,2.0\r\n", false},
+        {"a later day is the last line", "28/02/09,2.0\r\n01/03/09,3.0\r\n\r\n", false},
+        {"the same day, LF line ends and no end to the last", "27/02/09,1.0\n28/02/09,2.0", false},
+        {"a cut-off last line carries no date", "27/02/09,1.0\r\n28/0", true},
+        {"an empty file", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        start();
+        settings().setInteger(Setting::RolloverHour, 9);
+        core().applyUnitSettings();
+        writeDataFile(QStringLiteral("dayfile.txt"), c.before);
+
+        resetAt(m_resetTime);
+
+        const QByteArray after = ReadBytes(dataPath(QStringLiteral("dayfile.txt")));
+        EXPECT_EQ(after.count("28/02/09,"), c.written ? 1 : c.before.count("28/02/09,"));
+        EXPECT_EQ(after.startsWith(c.before) && after.size() > c.before.size(), c.written);
+        EXPECT_EQ(programLogLines().filter(QStringLiteral("is not written again")).size(), c.written ? 0 : 1);
+        EXPECT_EQ(programLogLines().back(), QStringLiteral("=== Day reset complete")) << "the rest of the reset ran";
+    }
+}
+
 // The totals kept across rollovers must equal what start-up rebuilds from the
 // summary file, whatever the rain multiplier: otherwise a restart changes the
 // month's rain.
