@@ -273,9 +273,16 @@ void Program::FormClose()
 
 void Program::BackupDataFiles()
 {
+    LossReports& losses = m_diagnostics->losses;
+    const auto cannotCreate = [&](const QString& folder) {
+        losses.report(folder, QStringLiteral("cannot create"),
+                      QStringLiteral("Could not back up the data files: cannot create the folder ") + folder);
+    };
     QDir backups(m_backupFolder);
-    if (!backups.mkpath(QStringLiteral(".")))
+    if (!backups.mkpath(QStringLiteral("."))) {
+        cannotCreate(m_backupFolder);
         return;
+    }
     QStringList entries = backups.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     // Names are times, so text order is time order; after this start at most
     // ten remain: the nine newest and the new one.
@@ -284,8 +291,10 @@ void Program::BackupDataFiles()
 
     const QString stamp = ToQDateTime(m_clock.now()).toString(QStringLiteral("yyyyMMddHHmmss"));
     const QString target = WithSlash(backups.filePath(stamp));
-    if (!QDir().mkpath(target))
+    if (!QDir().mkpath(target)) {
+        cannotCreate(target);
         return;
+    }
     const QStringList files{
         m_dataFolder + QStringLiteral("alltime.rec"), DayfilePath(m_dataFolder),
         m_dataFolder + QStringLiteral("today.ini"), m_dataFolder + QStringLiteral("yesterday.ini"),
@@ -296,7 +305,10 @@ void Program::BackupDataFiles()
             continue;
         const QString copy = target + QFileInfo(file).fileName();
         QFile::remove(copy);
-        QFile::copy(file, copy);
+        QFile original(file);
+        if (!original.copy(copy))
+            losses.report(file, original.errorString(),
+                          QStringLiteral("Could not back up ") + file + QStringLiteral(": ") + original.errorString());
     }
 }
 

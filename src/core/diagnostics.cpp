@@ -41,6 +41,14 @@ bool AppendLines(const QString& path, const QStringList& lines)
 
 }  // namespace
 
+QString LogExcerpt(QStringView text)
+{
+    constexpr qsizetype kMostQuoted = 200;
+    if (text.size() <= kMostQuoted)
+        return text.toString();
+    return text.first(kMostQuoted).toString() + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
 ProgramLog::ProgramLog(QString diagsFolder, const Clock& clock, int generations)
     : m_folder(std::move(diagsFolder)), m_clock(clock), m_generations(generations)
 {
@@ -168,10 +176,34 @@ void ErrorLog::acknowledge()
         Q_EMIT m_hub->errorLampChanged(false);
 }
 
+LossReports::LossReports(ProgramLog& program, ErrorLog& errors) : m_program(program), m_errors(errors) {}
+
+void LossReports::report(const QString& file, const QString& problem, const QString& text)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_said.emplace(file, problem).second)
+            return;
+    }
+    m_program.LogMessage(text);
+    m_errors.LogMessage(text);
+}
+
+void LossReports::fileWritten(const QString& file)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto first = m_said.lower_bound({file, QString()});
+    auto last = first;
+    while (last != m_said.end() && last->first == file)
+        ++last;
+    m_said.erase(first, last);
+}
+
 Diagnostics::Diagnostics(QString programFolder, const Clock& clock, EngineHub* hub)
     : program(QDir(programFolder).filePath(QStringLiteral("Diags")), clock),
       debug(QDir(programFolder).filePath(QStringLiteral("debug.log"))),
-      errors(clock, hub)
+      errors(clock, hub),
+      losses(program, errors)
 {
 }
 

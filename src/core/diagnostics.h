@@ -5,12 +5,17 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace brezmor {
 
 class Clock;
 class EngineHub;
+
+// A text from a file as a log line quotes it: a damaged file can hold a line
+// of megabytes, of which the first couple of hundred characters say enough.
+[[nodiscard]] QString LogExcerpt(QStringView text);
 
 // The program log: start-up, catch-up, rollover and xAP events, always on.
 // Each run writes a new file in the "Diags" folder; at most nine generations
@@ -89,6 +94,27 @@ private:
     mutable std::mutex m_mutex;
 };
 
+// Data lost to a file that could not be written or read is said where the
+// owner looks: the program log, and the error log, which lights the lamp. A
+// cause that lasts (a full disk, a read-only folder) would cost a line every
+// minute; it is said once, and again only after its file has been written
+// since.
+class LossReports {
+public:
+    LossReports(ProgramLog& program, ErrorLog& errors);
+
+    // The cause is the file and what went wrong with it; `text` is what is said.
+    void report(const QString& file, const QString& problem, const QString& text);
+    // The file was written: its next failure is news again.
+    void fileWritten(const QString& file);
+
+private:
+    ProgramLog& m_program;
+    ErrorLog& m_errors;
+    std::set<std::pair<QString, QString>> m_said;
+    std::mutex m_mutex;
+};
+
 // The three channels, created once at start-up and passed to whoever writes.
 struct Diagnostics {
     Diagnostics(QString programFolder, const Clock& clock, EngineHub* hub = nullptr);
@@ -96,6 +122,7 @@ struct Diagnostics {
     ProgramLog program;
     DebugLog debug;
     ErrorLog errors;
+    LossReports losses;
 
     // The "Debug Log" menu switch: inverts the debug log (the new state is
     // not saved) and notes it in the program log.

@@ -308,14 +308,17 @@ void ReadStateValues(IniReader& ini, const StateLayout& layout, StateValue State
     }
 }
 
-// A failed write keeps the previous file whole and says so in the program log.
-bool SaveAtomically(const QString& path, const QByteArray& bytes, ProgramLog& log)
+// A failed write keeps the previous file whole and says so, once per cause.
+bool SaveAtomically(const QString& path, const QByteArray& bytes, LossReports& losses)
 {
     const std::optional<QString> problem = WriteFileAtomically(path, bytes);
-    if (!problem)
+    if (!problem) {
+        losses.fileWritten(path);
         return true;
-    log.LogMessage(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                   + *problem + QStringLiteral("; the previous file is kept"));
+    }
+    losses.report(path, *problem,
+                  QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + *problem
+                      + QStringLiteral("; the previous file is kept"));
     return false;
 }
 
@@ -374,7 +377,7 @@ void TodayFiles::WriteTodayfile(const CurrentConditions& conditions)
     written.rainYesterday = conditions.rainYesterday;
     YesterdayFile unused;
     const QByteArray bytes = StateFileBytes(StateFileLayout(written, unused), &StateKey::today, m_regional);
-    if (!SaveAtomically(todayPath(), bytes, m_diagnostics.program))
+    if (!SaveAtomically(todayPath(), bytes, m_diagnostics.losses))
         return;
     m_diagnostics.program.LogMessage(QStringLiteral("Writing todayfile, LastUpdateTime = ")
                                      + DateTimeText(written.timestamp, m_regional, MidnightTime::LeftOut)
@@ -454,7 +457,7 @@ void TodayFiles::WriteYesterdayfile(const CurrentConditions& conditions)
     TodayFileSnapshot unused;
     YesterdayFile written{LogDateText(m_clock.now()), conditions.yesterday, conditions.windRunYesterday};
     const QByteArray bytes = StateFileBytes(StateFileLayout(unused, written), &StateKey::yesterday, m_regional);
-    SaveAtomically(yesterdayPath(), bytes, m_diagnostics.program);
+    SaveAtomically(yesterdayPath(), bytes, m_diagnostics.losses);
 }
 
 }  // namespace brezmor

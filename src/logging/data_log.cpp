@@ -7,6 +7,7 @@
 #include "core/weather_core.h"
 #include "platform/clock.h"
 #include "platform/date_text.h"
+#include "platform/file_access.h"
 #include "platform/numbers.h"
 #include "platform/windows1252.h"
 #include "settings/settings.h"
@@ -184,10 +185,13 @@ QString AppendDataLine(const QString& path, const QString& line)
     // between the position and the appended line.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return file.errorString();
+    const qint64 sizeBefore = file.size();
     const QString text = EndsMidLine(file) ? kLineEnd + line + kLineEnd : line + kLineEnd;
-    const QByteArray bytes = toWindows1252(text);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
+    if (const std::optional<QString> error = WriteAll(file, toWindows1252(text))) {
+        // A line cut short by a full disk would stay as a fragment for good.
+        file.resize(sizeBefore);
+        return *error;
+    }
     file.close();
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
@@ -272,11 +276,15 @@ DataFileRead DataFileReader::read(const QString& path, const LineHandler& handle
     QFile file(path);
     if (!file.exists())
         return {DataFileRead::Status::Missing, {}};
+    const auto failed = [&](const QString& error) {
+        m_diagnostics.losses.report(path, error, QStringLiteral("Could not read ") + path + QStringLiteral(": ") + error);
+        return DataFileRead{DataFileRead::Status::Failed, error};
+    };
     if (!file.open(QIODevice::ReadOnly))
-        return {DataFileRead::Status::Failed, file.errorString()};
+        return failed(file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {DataFileRead::Status::Failed, file.errorString()};
+        return failed(file.errorString());
 
     const QString content = fromWindows1252(bytes);
     int lineNumber = 0;
@@ -290,10 +298,14 @@ DataFileRead DataFileReader::read(const QString& path, const LineHandler& handle
         const LineUse use = handle(line);
         if (use == LineUse::Stop)
             break;
-        if (use == LineUse::Unreadable)
-            m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional)
-                                          + QStringLiteral(" Skipped unreadable line %1 of ").arg(lineNumber)
-                                          + path + QStringLiteral(": ") + line.text());
+        if (use == LineUse::Unreadable) {
+            const QString skipped = QStringLiteral("Skipped unreadable line %1 of ").arg(lineNumber) + path
+                                    + QStringLiteral(": ") + LogExcerpt(line.text());
+            m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + u' ' + skipped);
+            // Said once per file; the debug log has every line.
+            m_diagnostics.losses.report(path, QStringLiteral("unreadable lines"),
+                                        skipped + QStringLiteral(" (further ones go to the debug log)"));
+        }
     }
     return {DataFileRead::Status::Read, {}};
 }
@@ -316,10 +328,7 @@ void DataLog::WriteDataLogLine(TDateTime lineTime)
     DataLineWriter writer(m_core.units());
     for (int column = 0; column < kDataLogColumnCount; ++column)
         AppendDataLogField(writer, static_cast<DataLogColumn>(column), lineTime, m_core.conditions());
-    const QString line = writer.line();
-    const QString path = DataLogFileName(lineTime);
-    if (const QString error = AppendDataLine(path, line); !error.isEmpty())
-        reportWriteError(path, error);
+    writeLine(DataLogFileName(lineTime), writer.line());
 
     if (m_core.settings().boolean(Setting::SpecialLog))
         writeSpecialLogLine(lineTime);
@@ -341,16 +350,22 @@ void DataLog::writeSpecialLogLine(TDateTime lineTime)
                              .integer(c.outdoorHumidity)
                              .temperature(static_cast<float>(c.dewPoint))
                              .line();
-    const QString path = specialLogPath();
-    if (const QString error = AppendDataLine(path, line); !error.isEmpty())
-        reportWriteError(path, error);
+    writeLine(specialLogPath(), line);
 }
 
-void DataLog::reportWriteError(const QString& path, const QString& error)
+void DataLog::writeLine(const QString& path, const QString& line)
 {
-    m_core.diagnostics().debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
-                                         + QStringLiteral(" Error writing to data file: ") + path
-                                         + QStringLiteral(". ") + error);
+    Diagnostics& diagnostics = m_core.diagnostics();
+    const QString error = AppendDataLine(path, line);
+    if (error.isEmpty()) {
+        diagnostics.losses.fileWritten(path);
+        return;
+    }
+    diagnostics.debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
+                                + QStringLiteral(" Error writing to data file: ") + path + QStringLiteral(". ") + error);
+    diagnostics.losses.report(path, error,
+                              QStringLiteral("Could not write to ") + path + QStringLiteral(": ") + error
+                                  + QStringLiteral("; its lines are lost until this is mended"));
 }
 
 }  // namespace brezmor

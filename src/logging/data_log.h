@@ -146,8 +146,9 @@ struct DataFileRead {
 
 // Reads data files line by line (Windows-1252, LF or CR LF; empty lines are
 // passed over). One bad line, such as the half-written last line after a
-// power cut, costs that line only: it is noted in the debug log and the
-// reading goes on. A missing file is no error.
+// power cut, costs that line only: it is noted in the debug log, the first
+// of a file also in the program and error logs, and the reading goes on. A
+// file that cannot be read is said there too. A missing file is no error.
 class DataFileReader {
 public:
     using LineHandler = std::function<LineUse(const DataLine&)>;
@@ -174,12 +175,15 @@ public:
     // Appends the line for `lineTime` from the current conditions (and the
     // special-log line when [Station] SpecialLog is on), then records it as
     // the last data-log time and rewrites the today file. A file that cannot
-    // be written costs its line, noted in the debug log; the rest still runs.
+    // be written costs its line, noted in the debug log and said in the
+    // program and error logs; the rest still runs.
     void WriteDataLogLine(TDateTime lineTime);
 
 private:
     void writeSpecialLogLine(TDateTime lineTime);
-    void reportWriteError(const QString& path, const QString& error);
+    // Appends one line; a file that cannot be written is noted in the debug
+    // log every time, and said in the program and error logs once.
+    void writeLine(const QString& path, const QString& line);
 
     WeatherCore& m_core;
     QString m_dataFolder;

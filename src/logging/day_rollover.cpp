@@ -133,8 +133,16 @@ void DayRollover::WriteDailySummary(TDateTime resetTime)
                    + QStringLiteral("; the summary of the day ending at ")
                    + DateTimeLogText(resetTime, m_core.units().regional()) + QStringLiteral(" is not written again"));
     } else if (const QString error = AppendDataLine(path, line); !error.isEmpty()) {
-        m_core.diagnostics().debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
-                                             + QStringLiteral(" Error writing Dayfile: ") + error);
+        Diagnostics& diagnostics = m_core.diagnostics();
+        diagnostics.debug.writeLine(DateTimeLogText(m_core.clock().now(), m_core.units().regional())
+                                    + QStringLiteral(" Error writing Dayfile: ") + error);
+        diagnostics.losses.report(path, error,
+                                  QStringLiteral("Could not write the summary of ")
+                                      + FormatDateTime(u"dd/mm/yy", dayEnded, m_core.units().regional())
+                                      + QStringLiteral(" to ") + path + QStringLiteral(": ") + error
+                                      + QStringLiteral("; the line is lost"));
+    } else {
+        m_core.diagnostics().losses.fileWritten(path);
     }
 
     Q_EMIT m_core.hub().dayFinished(FinishedDay{DateOf(dayEnded), t.lowTemp, t.highTemp, averageTemp, c.rainToday});

@@ -1,10 +1,10 @@
 #include "platform/atomic_file.h"
 
+#include "platform/file_access.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <algorithm>
 
 namespace brezmor {
 
@@ -17,13 +17,7 @@ std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray
     // and reports success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const QString problem = file.error() != QFileDevice::NoError
-                                    ? file.errorString()
-                                    : QStringLiteral("only %1 of %2 bytes could be written")
-                                          .arg(std::max<qint64>(written, 0))
-                                          .arg(bytes.size());
+    if (const std::optional<QString> problem = WriteAll(file, bytes)) {
         file.cancelWriting();
         return problem;
     }

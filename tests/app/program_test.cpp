@@ -1,6 +1,7 @@
 #include "program.h"
 #include "run.h"
 
+#include "core/diagnostics.h"
 #include "core/weather_core.h"
 #include "logging/minute_clock.h"
 #include "platform/clock.h"
@@ -78,6 +79,19 @@ TEST_F(ProgramTest, BackupKeepsTheNineNewestAndAddsOne)
     EXPECT_EQ(entries.front(), QStringLiteral("20260103120000"));
     EXPECT_EQ(entries.back(), QStringLiteral("20260115083005"));
     EXPECT_TRUE(QFile::exists(path("backup/20260115083005/dayfile.txt")));
+}
+
+TEST_F(ProgramTest, AFailedBackupIsSaidInTheProgramAndErrorLogs)
+{
+    WriteText(path("backup"), "a file where the backup folder belongs");
+    SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 30, 5));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
+    ASSERT_TRUE(program.FormCreate());
+    const QStringList said = ProgramLogLines(root.path()).filter(QStringLiteral("Could not back up the data files"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().endsWith(QStringLiteral("cannot create the folder ") + path("backup") + u'/'))
+        << said.front().toStdString();
+    EXPECT_TRUE(program.diagnostics().errors.lampOn());
 }
 
 TEST_F(ProgramTest, BadCommandLinesGiveUsageStatus)

@@ -81,7 +81,10 @@ TEST_F(RainTotalsTest, LogsTheMonthAndEachSkippedLine)
 
     LoadRainTotals(core(), dataFolder());
 
-    EXPECT_EQ(programLogLines(), QStringList{QStringLiteral("Rainthismonth from dayfile.txt: 9.5")});
+    const QStringList log = programLogLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Skipped unreadable line 5 of "))) << "the first one is said";
+    EXPECT_EQ(log[1], QStringLiteral("Rainthismonth from dayfile.txt: 9.5"));
     const QString debug = debugLogText();
     EXPECT_EQ(debug.count(QStringLiteral(" Skipped unreadable line ")), 3);
     EXPECT_TRUE(debug.contains(QStringLiteral("line 5 of ")));
@@ -100,7 +103,10 @@ TEST_F(RainTotalsTest, UnreadableFileLeavesZeroTotalsAndSaysWhy)
     EXPECT_EQ(conditions().rainMonth, 0.0f);
     EXPECT_EQ(conditions().rainYear, 0.0f);
     EXPECT_TRUE(debugLogText().contains(QStringLiteral("15/03/2009 12:00:00 Error reading Dayfile: ")));
-    EXPECT_TRUE(programLogLines().isEmpty());
+    const QStringList log = programLogLines();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Could not read ") + dataPath(QStringLiteral("dayfile.txt"))))
+        << log[0].toStdString();
 }
 
 TEST_F(RainTotalsTest, CommaDecimalSummaryReadsBack)
