@@ -11,6 +11,7 @@
 #include "logging/recent_samples.h"
 #include "logging/timed_work.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
 #include "services/online_services.h"
 #include "settings/settings.h"
 
@@ -50,6 +51,30 @@ void RemoveEntry(const QString& path)
         QDir(path).removeRecursively();
     else
         QFile::remove(path);
+}
+
+// Copies a data file that is a regular file; a named pipe in its place
+// would hold the start-up for ever, a device would copy without end.
+std::optional<QString> CopyRegularFile(const QString& from, const QString& to)
+{
+    QFile original(from);
+    if (const std::optional<QString> problem = OpenRegularFile(original, QIODevice::ReadOnly))
+        return problem;
+    QFile::remove(to);
+    QFile copy(to);
+    if (!copy.open(QIODevice::WriteOnly))
+        return copy.errorString();
+    while (!original.atEnd()) {
+        const QByteArray block = original.read(1 << 16);
+        if (original.error() != QFileDevice::NoError)
+            return original.errorString();
+        if (const std::optional<QString> problem = WriteAll(copy, block))
+            return problem;
+    }
+    copy.close();
+    if (copy.error() != QFileDevice::NoError)
+        return copy.errorString();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -303,12 +328,8 @@ void Program::BackupDataFiles()
     for (const QString& file : files) {
         if (!QFileInfo::exists(file))
             continue;
-        const QString copy = target + QFileInfo(file).fileName();
-        QFile::remove(copy);
-        QFile original(file);
-        if (!original.copy(copy))
-            losses.report(file, original.errorString(),
-                          QStringLiteral("Could not back up ") + file + QStringLiteral(": ") + original.errorString());
+        if (const std::optional<QString> problem = CopyRegularFile(file, target + QFileInfo(file).fileName()))
+            losses.report(file, *problem, QStringLiteral("Could not back up ") + file + QStringLiteral(": ") + *problem);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/text_format.h"
 #include "platform/clock.h"
 #include "platform/date_text.h"
+#include "platform/file_access.h"
 #include "platform/windows1252.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ QString OperatingSystemText()
 bool AppendLines(const QString& path, const QStringList& lines)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (OpenRegularFile(file, QIODevice::WriteOnly | QIODevice::Append))
         return false;
     QByteArray bytes;
     for (const QString& line : lines) {

@@ -4,6 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,10 +78,10 @@ void AllTimeRecords::ReadAllTimeRecords()
     QFile file(m_filePath);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly, kStateFileMaxBytes)) {
         m_diagnostics.program.LogMessage(
             QStringLiteral("Cannot read all-time records file \"%1\" (%2); every record takes its default")
-                .arg(m_filePath, file.errorString()));
+                .arg(m_filePath, *problem));
         return;
     }
     const QByteArray bytes = file.read(kFileSize + 1);

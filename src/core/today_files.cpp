@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/date_text.h"
+#include "platform/file_access.h"
 #include "platform/numbers.h"
 #include "platform/regional.h"
 #include "platform/windows1252.h"
@@ -79,9 +80,9 @@ public:
             m_log.LogMessage(m_fileName + QStringLiteral(": not found, nothing to restore"));
             return m_status;
         }
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly, kStateFileMaxBytes)) {
             m_status = Status::Unreadable;
-            m_log.LogMessage(m_fileName + QStringLiteral(": cannot be read: ") + file.errorString());
+            m_log.LogMessage(m_fileName + QStringLiteral(": cannot be read: ") + *problem);
             return m_status;
         }
         if (!m_ini.parse(file.readAll())) {

@@ -22,8 +22,8 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-// More than any line of a data file, so the last line is always whole in it.
-constexpr qint64 kLastLineWindow = 65536;
+// A whole line of the longest a reader takes, and its line end.
+constexpr qint64 kLastLineWindow = kLineMaxBytes + 2;
 
 // Whether the file holds something whose last line has no line end.
 bool EndsMidLine(QFile& file)
@@ -183,8 +183,9 @@ QString AppendDataLine(const QString& path, const QString& line)
     QFile file(path);
     // Unbuffered, so that looking at the last byte leaves no read buffer
     // between the position and the appended line.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return file.errorString();
+    if (const std::optional<QString> problem =
+            OpenRegularFile(file, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return *problem;
     const qint64 sizeBefore = file.size();
     const QString text = EndsMidLine(file) ? kLineEnd + line + kLineEnd : line + kLineEnd;
     if (const std::optional<QString> error = WriteAll(file, toWindows1252(text))) {
@@ -201,7 +202,7 @@ QString AppendDataLine(const QString& path, const QString& line)
 QString LastDataLine(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (OpenRegularFile(file, QIODevice::ReadOnly))
         return {};
     const qint64 size = file.size();
     if (size > kLastLineWindow && !file.seek(size - kLastLineWindow))
@@ -280,32 +281,46 @@ DataFileRead DataFileReader::read(const QString& path, const LineHandler& handle
         m_diagnostics.losses.report(path, error, QStringLiteral("Could not read ") + path + QStringLiteral(": ") + error);
         return DataFileRead{DataFileRead::Status::Failed, error};
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString());
+    if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly))
+        return failed(*problem);
 
-    const QString content = fromWindows1252(bytes);
+    const auto skip = [&](int lineNumber, const QString& what) {
+        const QString skipped = QStringLiteral("Skipped unreadable line %1 of ").arg(lineNumber) + path
+                                + QStringLiteral(": ") + what;
+        m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + u' ' + skipped);
+        // Said once per file; the debug log has every line.
+        m_diagnostics.losses.report(path, QStringLiteral("unreadable lines"),
+                                    skipped + QStringLiteral(" (further ones go to the debug log)"));
+    };
+    // A line at a time, each at most kLineMaxBytes and its line end, so that
+    // a damaged file of any size costs no more memory than one line.
+    // readLine() keeps a byte of what it is allowed for a terminating zero.
+    constexpr qint64 kMostRead = kLineMaxBytes + 3;
     int lineNumber = 0;
-    for (QStringView text : QStringView(content).split(u'\n')) {
+    while (!file.atEnd()) {
         ++lineNumber;
-        if (text.endsWith(u'\r'))
-            text.chop(1);
-        if (text.trimmed().isEmpty())
+        QByteArray bytes = file.readLine(kMostRead);
+        if (file.error() != QFileDevice::NoError)
+            return failed(file.errorString());
+        // Cut off before its line end, and not by the end of the file.
+        if (!bytes.endsWith('\n') && !file.atEnd()) {
+            while (!file.atEnd() && !file.readLine(kMostRead).endsWith('\n')) {
+            }
+            skip(lineNumber, QStringLiteral("longer than %1 KiB").arg(kLineMaxBytes >> 10));
             continue;
-        const DataLine line(text.toString(), lineNumber, m_regional);
+        }
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (bytes.trimmed().isEmpty())
+            continue;
+        const DataLine line(fromWindows1252(bytes), lineNumber, m_regional);
         const LineUse use = handle(line);
         if (use == LineUse::Stop)
             break;
-        if (use == LineUse::Unreadable) {
-            const QString skipped = QStringLiteral("Skipped unreadable line %1 of ").arg(lineNumber) + path
-                                    + QStringLiteral(": ") + LogExcerpt(line.text());
-            m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + u' ' + skipped);
-            // Said once per file; the debug log has every line.
-            m_diagnostics.losses.report(path, QStringLiteral("unreadable lines"),
-                                        skipped + QStringLiteral(" (further ones go to the debug log)"));
-        }
+        if (use == LineUse::Unreadable)
+            skip(lineNumber, LogExcerpt(line.text()));
     }
     return {DataFileRead::Status::Read, {}};
 }

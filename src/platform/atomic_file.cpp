@@ -10,6 +10,8 @@ namespace brezmor {
 
 std::optional<QString> WriteFileAtomically(const QString& path, const QByteArray& bytes)
 {
+    if (std::optional<QString> problem = NotReplaceable(path))
+        return problem;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // Unbuffered, because a buffered QSaveFile only meets a full disk when it

@@ -1,6 +1,7 @@
 #include "services/http_client.h"
 
 #include "platform/clock.h"
+#include "platform/file_access.h"
 #include "platform/windows1252.h"
 
 #include <QFile>
@@ -191,7 +192,7 @@ HttpResult HttpClient::perform(const QByteArray& url)
 void HttpClient::writeProtocolLog(const QStringList& lines) const
 {
     QFile file(m_options.protocolLogPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (OpenRegularFile(file, QIODevice::WriteOnly | QIODevice::Append))
         return;
     QByteArray bytes;
     for (const QString& line : lines)

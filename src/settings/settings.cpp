@@ -3,6 +3,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/date_text.h"
+#include "platform/file_access.h"
 #include "platform/numbers.h"
 
 #include "settings/ini_text.h"
@@ -47,8 +48,8 @@ QString typeName(SettingType type)
 std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly, kSettingsFileMaxBytes)) {
+        error = *problem;
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();

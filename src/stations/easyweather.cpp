@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "platform/clock.h"
 #include "platform/date_text.h"
+#include "platform/file_access.h"
 #include "platform/numbers.h"
 #include "settings/setting_values.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace brezmor {
@@ -317,6 +319,14 @@ void EasyWeatherReader::stop()
     m_timer.stop();
 }
 
+EasyWeatherReader::~EasyWeatherReader()
+{
+    if (!m_handover)
+        return;
+    const std::lock_guard lock(m_handover->mutex);
+    m_handover->reader = nullptr;
+}
+
 void EasyWeatherReader::readOnce()
 {
     if (m_reading) {
@@ -324,24 +334,31 @@ void EasyWeatherReader::readOnce()
         return;
     }
     m_reading = true;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_worker = std::jthread([this, path = m_settings.easyWeatherFile, units = m_settings.units] {
-        FileRead read = readFile(path, units);
-        {
-            const std::lock_guard lock(m_resultMutex);
-            m_result = std::move(read);
-        }
-        QMetaObject::invokeMethod(this, &EasyWeatherReader::readFinished, Qt::QueuedConnection);
-    });
+    m_handover = std::make_shared<Handover>();
+    m_handover->reader = this;
+    std::thread([handover = m_handover, read = m_fileReader, path = m_settings.easyWeatherFile,
+                 units = m_settings.units] {
+        const EasyWeatherFileRead file = read(path);
+        const auto* line = std::get_if<QString>(&file.line);
+        FileRead decoded{line != nullptr ? DecodeEasyWeatherLine(*line, units)
+                                         : EasyWeatherDecode(std::get<EasyWeatherError>(file.line)),
+                         file.closeError};
+        // Posted under the lock, so the reader cannot go in between; a call
+        // still queued when it goes is dropped with it.
+        const std::lock_guard lock(handover->mutex);
+        if (handover->reader == nullptr)
+            return;
+        handover->result = std::move(decoded);
+        QMetaObject::invokeMethod(handover->reader, &EasyWeatherReader::readFinished, Qt::QueuedConnection);
+    }).detach();
 }
 
 void EasyWeatherReader::readFinished()
 {
     FileRead read;
     {
-        const std::lock_guard lock(m_resultMutex);
-        read = std::move(m_result);
+        const std::lock_guard lock(m_handover->mutex);
+        read = std::move(m_handover->result);
     }
     m_reading = false;
     if (!read.closeError.isEmpty())
@@ -353,21 +370,18 @@ void EasyWeatherReader::readFinished()
     handOver(std::get<EasyWeatherReadings>(read.decode));
 }
 
-EasyWeatherReader::FileRead EasyWeatherReader::readFile(const QString& filePath, const Units& units)
+EasyWeatherFileRead ReadEasyWeatherFile(const QString& filePath)
 {
     if (filePath.isEmpty() || !QFileInfo::exists(filePath))
         return {Failure(EasyWeatherError::Kind::FileMissing, filePath), {}};
     // Read-only: the other program keeps appending to the file meanwhile.
+    // Only its end is read, so it may be of any size.
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {Failure(EasyWeatherError::Kind::FileUnreadable, filePath + QStringLiteral(": ") + file.errorString()),
-                {}};
-    const EasyWeatherLine line = ReadEasyWeatherLastLine(file);
+    if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly))
+        return {Failure(EasyWeatherError::Kind::FileUnreadable, filePath + QStringLiteral(": ") + *problem), {}};
+    EasyWeatherLine line = ReadEasyWeatherLastLine(file);
     file.close();
-    const QString closeError = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-    if (const auto* error = std::get_if<EasyWeatherError>(&line))
-        return {*error, closeError};
-    return {DecodeEasyWeatherLine(std::get<QString>(line), units), closeError};
+    return {std::move(line), file.error() != QFileDevice::NoError ? file.errorString() : QString()};
 }
 
 void EasyWeatherReader::handOver(const EasyWeatherReadings& readings)

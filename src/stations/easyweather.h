@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <variant>
 
 namespace brezmor {
@@ -116,6 +116,16 @@ using EasyWeatherDecode = std::variant<EasyWeatherReadings, EasyWeatherError>;
 // nothing. The decimal separator comes from the units' regional settings.
 [[nodiscard]] EasyWeatherDecode DecodeEasyWeatherLine(QStringView line, const Units& units);
 
+// The last line of the data file, and the error of closing it, if any.
+struct EasyWeatherFileRead {
+    EasyWeatherLine line;
+    QString closeError;
+};
+
+// Opens the data file, which must be a regular file (a named pipe or a device
+// in its place is refused at once), and reads its last line.
+[[nodiscard]] EasyWeatherFileRead ReadEasyWeatherFile(const QString& filePath);
+
 // Polls the data file on its timer on the main thread. The file is read on a
 // worker thread, because it often lies on a network share that can hang for
 // many seconds; the readings are handed over on the main thread. Made for
@@ -128,6 +138,7 @@ public:
     // units are those of `settings`.
     EasyWeatherReader(QuantityHandlers& handlers, std::function<void()> pressureTrendText, ReaderSettings settings,
                       const Clock& clock, DebugLog& debugLog, QObject* parent = nullptr);
+    ~EasyWeatherReader() override;
 
     // Polls every `EWInterval` minutes; an interval of 0 or less stops polling.
     void start() override;
@@ -143,13 +154,17 @@ public:
     // True from a tick until its readings have been handed over.
     [[nodiscard]] bool reading() const { return m_reading; }
 
+    // What reads the file on the worker thread: ReadEasyWeatherFile, or in
+    // tests a read that hangs as a network share can.
+    using FileReader = std::function<EasyWeatherFileRead(const QString& filePath)>;
+    void setFileReader(FileReader reader) { m_fileReader = std::move(reader); }
+
 private:
     struct FileRead {
         EasyWeatherDecode decode;
         QString closeError;
     };
-    [[nodiscard]] static FileRead readFile(const QString& filePath, const Units& units);
-    // On the main thread, once the worker has left its read in m_result.
+    // On the main thread, once the worker has left its read in the handover.
     void readFinished();
     void handOver(const EasyWeatherReadings& readings);
     void logError(const QString& text) const;
@@ -159,12 +174,20 @@ private:
     const ReaderSettings m_settings;
     const Clock& m_clock;
     DebugLog& m_debugLog;
+    // What a read in progress shares with its worker thread, which keeps it
+    // alive on its own. A reader destroyed while a read hangs (a network
+    // share that stopped answering) leaves the worker behind instead of
+    // waiting for it, so the program still closes at once.
+    struct Handover {
+        std::mutex mutex;
+        EasyWeatherReader* reader = nullptr;  // null once the reader is gone
+        FileRead result;
+    };
+
     QTimer m_timer;
+    FileReader m_fileReader = ReadEasyWeatherFile;
     bool m_reading = false;
-    std::mutex m_resultMutex;
-    FileRead m_result;
-    // Last, so that a read in progress ends before anything it reports to goes.
-    std::jthread m_worker;
+    std::shared_ptr<Handover> m_handover;
 };
 
 }  // namespace brezmor

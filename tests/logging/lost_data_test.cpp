@@ -112,17 +112,21 @@ TEST_F(LostDataTest, ADirectoryInTheFilesPlaceIsSaidOnce)
 
 TEST_F(LostDataTest, TheFirstUnreadableLineOfAFileIsSaidWithAShortQuote)
 {
-    const QByteArray longGarbage(5000, 'z');
+    const QByteArray day = "10/01/26,1,2,3,4,5,6,7,8,9,10,11,12,13,1.5,15,16\r\n";
     writeDataFile(QStringLiteral("dayfile.txt"),
-                  "10/01/26,1,2,3,4,5,6,7,8,9,10,11,12,13,1.5,15,16\r\n" + longGarbage + "\r\nrubbish\r\n");
+                  day + QByteArray(5000, 'z') + "\r\nrubbish\r\n" + QByteArray(100'000, 'y') + "\r\n" + day);
     LoadRainTotals(core(), dataFolder());
     LoadRainTotals(core(), dataFolder());
+    EXPECT_FLOAT_EQ(conditions().rainMonth, 3.0f) << "the lines around the bad ones still count";
     const QStringList lines = said(QStringLiteral("Skipped unreadable line"));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Skipped unreadable line 2 of ") + dataPath(QStringLiteral("dayfile.txt"))));
     EXPECT_LT(lines[0].size(), 400) << "a long line is quoted in part";
     EXPECT_TRUE(m_diagnostics->errors.lampOn());
-    EXPECT_TRUE(debugLogText().contains(QStringLiteral("Skipped unreadable line 3 of "))) << "every line in the debug log";
+    const QString debug = debugLogText();
+    EXPECT_TRUE(debug.contains(QStringLiteral("Skipped unreadable line 3 of "))) << "every line in the debug log";
+    EXPECT_TRUE(debug.contains(QStringLiteral("Skipped unreadable line 4 of ") + dataPath(QStringLiteral("dayfile.txt"))
+                               + QStringLiteral(": longer than 64 KiB")));
 }
 
 }  // namespace

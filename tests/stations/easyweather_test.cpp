@@ -17,7 +17,10 @@
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -549,14 +552,39 @@ TEST_F(EasyWeatherReaderTest, ReadsTheRecordAppendedSinceTheLastTick)
 
 // A file on a network share that hangs must not stop the program: the read
 // waits on its own thread, and ticks meanwhile are skipped, not piled up.
+// A read that waits until the test lets it go, as a read from a hung network
+// share waits.
+class HangingRead {
+public:
+    EasyWeatherFileRead operator()(const QString&)
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->wake.wait(lock, [this] { return m_state->released; });
+        return {QString(), {}};
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->wake.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 TEST_F(EasyWeatherReaderTest, AHangingFileBlocksNeitherTheMainThreadNorTheNextTicks)
 {
-    // Opening a named pipe waits until somebody writes to it, as a read
-    // from a hung share waits.
-    const QString pipe = folder.filePath(QStringLiteral("hanging.dat"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    config.easyWeatherFile = pipe;
-    remake();
+    HangingRead hanging;
+    reader->setFileReader(hanging);
     reader->readOnce();
     EXPECT_TRUE(reader->reading());
     reader->readOnce();
@@ -564,12 +592,50 @@ TEST_F(EasyWeatherReaderTest, AHangingFileBlocksNeitherTheMainThreadNorTheNextTi
               QStringList{QStringLiteral(
                   "2024-03-08 15:40:05: EasyWeather file still being read from the last tick; this tick is skipped")});
 
-    {
-        QFile writer(pipe);
-        ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
-    }
+    hanging.release();
     RunEventsUntil([&] { return !reader->reading(); });
     EXPECT_FALSE(reader->reading());
+    EXPECT_TRUE(handlers.calls.empty());
+}
+
+// The close must not wait for a read that may never end.
+TEST_F(EasyWeatherReaderTest, AReaderClosedWhileItsReadHangsGoesAtOnce)
+{
+    HangingRead hanging;
+    reader->setFileReader(hanging);
+    reader->readOnce();
+    reader.reset();
+    hanging.release();
+    RunEventsFor(50);
+    EXPECT_TRUE(handlers.calls.empty()) << "the late read reaches nobody";
+}
+
+// A named pipe or a device in the file's place would hold the open, or read
+// without end; it is refused at once with the reason.
+TEST_F(EasyWeatherReaderTest, AFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString pipe = folder.filePath(QStringLiteral("pipe.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* why;
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {"a named pipe", pipe, "is a named pipe, not a file"},
+        {"an endless device", QStringLiteral("/dev/zero"), "is a device, not a file"},
+        {"a folder", folder.path(), "is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        config.easyWeatherFile = c.path;
+        remake();
+        readAndWait();
+        ASSERT_FALSE(reader->reading());
+        const QStringList lines = debugLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.back().endsWith(c.path + QStringLiteral(": ") + QLatin1String(c.reason)))
+            << lines.back().toStdString();
+    }
     EXPECT_TRUE(handlers.calls.empty());
 }
 
