@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -144,6 +145,22 @@ QString FieldError(const char* name, std::string_view text)
 }
 
 }  // namespace
+
+ReplayRead ReplayLineReader::next(std::string_view& line)
+{
+    const auto room = static_cast<std::streamsize>(m_buffer.size());
+    m_input.getline(m_buffer.data(), room);
+    const std::streamsize taken = m_input.gcount();
+    if (m_input.fail() && !m_input.eof() && taken == room - 1)
+        return ReplayRead::TooLong;
+    if (taken == 0 && !m_input)
+        return ReplayRead::End;
+    // gcount() counts the line end that getline() took out, not the end of the file.
+    const bool ended = !m_input.eof();
+    line = std::string_view(m_buffer.data(), static_cast<std::size_t>(taken - (ended ? 1 : 0)));
+    m_input.clear(m_input.rdstate() & ~std::ios::failbit);
+    return ReplayRead::Line;
+}
 
 ReplayParse ParseReplayLine(std::string_view line)
 {

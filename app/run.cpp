@@ -136,8 +136,9 @@ void FollowOnTerminal(EngineHub& hub)
 // The time of the first message of a replay file: the run starts there.
 std::optional<TDateTime> FirstReplayTime(std::istream& input)
 {
-    std::string line;
-    while (std::getline(input, line)) {
+    ReplayLineReader lines(input);
+    std::string_view line;
+    while (lines.next(line) == ReplayRead::Line) {
         const ReplayParse parsed = ParseReplayLine(line);
         if (const auto* message = std::get_if<ReplayLine>(&parsed))
             return message->message.Timestamp;
@@ -149,6 +150,12 @@ std::optional<TDateTime> FirstReplayTime(std::istream& input)
 
 ExitCode RunReplayMode(const Options& options)
 {
+    // A folder opens as a stream that simply holds nothing, which would pass
+    // for an empty replay.
+    if (QFileInfo(options.replayFile).isDir()) {
+        std::fprintf(stderr, "brezmor: %s is a folder, not a file\n", qPrintable(options.replayFile));
+        return ExitCode::Usage;
+    }
     std::ifstream input(options.replayFile.toStdString());
     if (!input) {
         std::fprintf(stderr, "brezmor: cannot open %s\n", qPrintable(options.replayFile));

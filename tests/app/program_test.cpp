@@ -423,6 +423,56 @@ TEST(ProgramReplay, AStopRequestEndsTheRunBetweenLinesWithEverythingSaved)
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("data/Jan26log.txt")))) << "the clock never reached 08:10";
 }
 
+TEST(ProgramReplay, ATimeJumpOfMoreThanAMonthStopsTheRunWithItsLineNumber)
+{
+    struct Case {
+        const char* why;
+        const char* secondLine;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a line from the far future", "9999-12-31 00:00:00,outtemp,4.0",
+         "line 3: the time jumps from 2026-01-15 08:00:00 to 9999-12-31 00:00:00, more than 31 days"},
+        {"a month and a minute", "2026-02-15 08:01:00,outtemp,4.0",
+         "line 3: the time jumps from 2026-01-15 08:00:00 to 2026-02-15 08:01:00, more than 31 days"},
+        {"a line too long to be a message", nullptr, "line 3: longer than 64 KiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QTemporaryDir root;
+        SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
+        Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
+        ASSERT_TRUE(program.FormCreate());
+        program.startStation(ReaderChoice::None);
+        const std::string second = c.secondLine != nullptr ? c.secondLine : std::string(100'000, '7');
+        std::istringstream input("2026-01-15 08:00:00,pressure,1013.0\n# then\n" + second + "\n");
+        EXPECT_EQ(RunReplay(input, program, clock).toStdString(), c.error);
+        EXPECT_DOUBLE_EQ(clock.now(), EncodeDateTime(2026, 1, 15, 8, 0)) << "the clock did not move";
+    }
+}
+
+TEST(ProgramReplay, AStopRequestEndsALongStepOfTheClock)
+{
+    QTemporaryDir root;
+    SimulatedClock clock(EncodeDateTime(2026, 1, 15, 8, 0));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
+    ASSERT_TRUE(program.FormCreate());
+    program.startStation(ReaderChoice::None);
+    std::istringstream input("2026-01-15 08:00:00,pressure,1013.0\n"
+                             "2026-02-10 08:00:00,outtemp,4.0\n");
+    int asked = 0;
+    EXPECT_TRUE(RunReplay(input, program, clock, [&] { return ++asked > 100; }).isEmpty());
+    EXPECT_LT(clock.now(), EncodeDateTime(2026, 1, 19, 13, 0)) << "stopped within the first hundred hours";
+    EXPECT_EQ(program.core().conditions().outdoorTemp, 0.0f) << "the line was never dispatched";
+}
+
+TEST_F(ProgramTest, AReplayFileThatIsAFolderIsAnError)
+{
+    EXPECT_EQ(RunProgram({QStringLiteral("--replay"), root.path(), QStringLiteral("--root"), root.path()}),
+              ExitCode::Usage);
+    EXPECT_FALSE(QFile::exists(path("data"))) << "nothing started";
+}
+
 // A replay can be run again from its input, so it writes the today file when
 // a log day ends and at the close only; live, every reading cycle that
 // changed it writes it.

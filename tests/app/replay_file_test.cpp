@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace brezmor {
 namespace {
 
@@ -66,6 +70,36 @@ TEST(ReplayFile, SaysWhatIsWrongWithABadLine)
         const auto* error = std::get_if<ReplayError>(&parsed);
         ASSERT_NE(error, nullptr) << c.line;
         EXPECT_TRUE(error->what.contains(QLatin1String(c.message))) << c.line << ": " << error->what.toStdString();
+    }
+}
+
+TEST(ReplayFile, ReadsLinesOfBoundedLength)
+{
+    struct Case {
+        const char* why;
+        std::string text;
+        std::vector<std::string> lines;
+        ReplayRead last;
+    };
+    const std::string longest(kReplayLineMaxBytes, 'x');
+    const Case cases[] = {
+        {"LF, an empty line and a last line without its end", "a\n\nb", {"a", "", "b"}, ReplayRead::End},
+        {"a line end after the last line", "a\nb\n", {"a", "b"}, ReplayRead::End},
+        {"the longest line allowed", longest + "\nb\n", {longest, "b"}, ReplayRead::End},
+        {"one character more", "a\n" + longest + "y\nb\n", {"a"}, ReplayRead::TooLong},
+        {"an endless line of zeros", std::string(3 * kReplayLineMaxBytes, '\0'), {}, ReplayRead::TooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::istringstream input(c.text);
+        ReplayLineReader reader(input);
+        std::vector<std::string> lines;
+        std::string_view line;
+        ReplayRead read = reader.next(line);
+        for (; read == ReplayRead::Line; read = reader.next(line))
+            lines.emplace_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(read, c.last);
     }
 }
 
