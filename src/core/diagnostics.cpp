@@ -42,14 +42,6 @@ bool AppendLines(const QString& path, const QStringList& lines)
 
 }  // namespace
 
-QString LogExcerpt(QStringView text)
-{
-    constexpr qsizetype kMostQuoted = 200;
-    if (text.size() <= kMostQuoted)
-        return text.toString();
-    return text.first(kMostQuoted).toString() + QStringLiteral("... (%1 characters)").arg(text.size());
-}
-
 ProgramLog::ProgramLog(QString diagsFolder, const Clock& clock, int generations)
     : m_folder(std::move(diagsFolder)), m_clock(clock), m_generations(generations)
 {

@@ -13,10 +13,6 @@ namespace brezmor {
 class Clock;
 class EngineHub;
 
-// A text from a file as a log line quotes it: a damaged file can hold a line
-// of megabytes, of which the first couple of hundred characters say enough.
-[[nodiscard]] QString LogExcerpt(QStringView text);
-
 // The program log: start-up, catch-up, rollover and xAP events, always on.
 // Each run writes a new file in the "Diags" folder; at most nine generations
 // are kept, the oldest removed when a tenth would appear.

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/date_text.h"
 #include "platform/file_access.h"
+#include "platform/log_excerpt.h"
 #include "platform/numbers.h"
 #include "platform/windows1252.h"
 #include "settings/settings.h"

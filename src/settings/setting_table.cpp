@@ -72,6 +72,35 @@ constexpr SettingDefinition readOnly(SettingDefinition definition)
     return definition;
 }
 
+// A code out of its list means nothing: the default stands in for it.
+constexpr SettingDefinition codes(SettingDefinition definition, int lowest, int highest)
+{
+    definition.limits = {SettingLimits::Kind::Between, double(lowest), double(highest)};
+    return definition;
+}
+
+constexpr SettingDefinition eitherOf(SettingDefinition definition, int first, int second)
+{
+    definition.limits = {SettingLimits::Kind::EitherOf, double(first), double(second)};
+    return definition;
+}
+
+// A number typed beyond what its dialog allows is held at the nearest end.
+constexpr SettingDefinition between(SettingDefinition definition, double lowest, double highest)
+{
+    definition.limits = {SettingLimits::Kind::Between, lowest, highest, SettingLimits::Outside::TakeNearest};
+    return definition;
+}
+
+// A multiplier beyond its range would scale every reading out of all sense
+// (1e30 made the logs say "INF"); the neutral default stands in for it.
+constexpr SettingDefinition multiplier(Setting id, const char* key)
+{
+    SettingDefinition definition = single(id, kOffsets, key, 1.0);
+    definition.limits = {SettingLimits::Kind::Between, 0.0, 9999.0};
+    return definition;
+}
+
 // Colours are 0x00BBGGRR; a top byte of 0xFF names a system colour by the
 // index in the low byte. The file holds them as signed decimals.
 constexpr int colour(std::uint32_t value)
@@ -80,43 +109,43 @@ constexpr int colour(std::uint32_t value)
 }
 
 constexpr std::array<SettingDefinition, kSettingCount> kTable{
-    integer(S::Type, kStation, "Type", -1),
+    codes(integer(S::Type, kStation, "Type", -1), -1, 6),
     text(S::Model, kStation, "Model"),
-    integer(S::StationPort, kStation, "Port", 0),
-    real(S::Latitude, kStation, "Latitude", 0.0),
-    real(S::Longitude, kStation, "Longitude", 0.0),
+    between(integer(S::StationPort, kStation, "Port", 0), 0, 99),
+    between(real(S::Latitude, kStation, "Latitude", 0.0), -90.0, 90.0),
+    between(real(S::Longitude, kStation, "Longitude", 0.0), -180.0, 180.0),
     text(S::LatTxt, kStation, "LatTxt"),
     text(S::LonTxt, kStation, "LonTxt"),
-    integer(S::Altitude, kStation, "Altitude", 0),
+    between(integer(S::Altitude, kStation, "Altitude", 0), -9999, 99999),
     flag(S::AltitudeInFeet, kStation, "AltitudeInFeet", true),
     flag(S::Humidity98Fix, kStation, "Humidity98Fix", false),
     flag(S::Wind10MinAverage, kStation, "Wind10MinAverage", false),
     flag(S::CalculatedDP, kStation, "CalculatedDP", false),
     flag(S::CalculatedWC, kStation, "CalculatedWC", false),
-    integer(S::RolloverHour, kStation, "RolloverHour", 0),
+    eitherOf(integer(S::RolloverHour, kStation, "RolloverHour", 0), 0, 9),
     flag(S::ConfirmClose, kStation, "ConfirmClose", true),
     flag(S::CloseOnSuspend, kStation, "CloseOnSuspend", true),
     flag(S::SyncDavisClock, kStation, "SyncDavisClock", false),
-    integer(S::DataLogInterval, kStation, "DataLogInterval", 2),
-    integer(S::WindUnit, kStation, "WindUnit", 0),
-    integer(S::PressureUnit, kStation, "PressureUnit", 0),
-    integer(S::RainUnit, kStation, "RainUnit", 0),
-    integer(S::TempUnit, kStation, "TempUnit", 0),
+    codes(integer(S::DataLogInterval, kStation, "DataLogInterval", 2), 0, 5),
+    codes(integer(S::WindUnit, kStation, "WindUnit", 0), 0, 3),
+    codes(integer(S::PressureUnit, kStation, "PressureUnit", 0), 0, 2),
+    codes(integer(S::RainUnit, kStation, "RainUnit", 0), 0, 1),
+    codes(integer(S::TempUnit, kStation, "TempUnit", 0), 0, 1),
     text(S::LocName, kStation, "LocName"),
     text(S::LocDesc, kStation, "LocDesc"),
     withRuntimeDefault(text(S::StartDate, kStation, "StartDate"), RuntimeDefault::Today),
     real(S::WindComp, kStation, "WindComp", 1.0),
     withRuntimeDefault(dateTime(S::LastLoggerDownload, kStation, "LastLoggerDownload"), RuntimeDefault::YearAgo),
-    single(S::YTDrain, kStation, "YTDrain", 0.0),
-    integer(S::YTDrainyear, kStation, "YTDrainyear", 0),
+    between(single(S::YTDrain, kStation, "YTDrain", 0.0), 0.0, 9999.0),
+    between(integer(S::YTDrainyear, kStation, "YTDrainyear", 0), 0, 9999),
     integer(S::EWInterval, kStation, "EWInterval", 0),
     text(S::EWFile, kStation, "EWFile"),
     flag(S::UseDataLogger, kStation, "UseDataLogger", true),
     flag(S::UseBrezmorForecast, kStation, "UseBrezmorForecast", false),
     flag(S::UseBrezmorPresstrendstr, kStation, "UseBrezmorPresstrendstr", false),
     flag(S::FCpressinMB, kStation, "FCpressinMB", true),
-    single(S::FClowpress, kStation, "FClowpress", 950.0),
-    single(S::FChighpress, kStation, "FChighpress", 1050.0),
+    between(single(S::FClowpress, kStation, "FClowpress", 950.0), 0.0, 9999.0),
+    between(single(S::FChighpress, kStation, "FChighpress", 1050.0), 0.0, 9999.0),
     flag(S::ForceVPBarUpdate, kStation, "ForceVPBarUpdate", false),
     flag(S::UseZeroBearing, kStation, "UseZeroBearing", false),
     text(S::ComPortName, kStation, "ComPortName"),
@@ -229,7 +258,7 @@ constexpr std::array<SettingDefinition, kSettingCount> kTable{
     flag(S::AprsEnabled, kAprs, "Enabled", false),
     integer(S::AprsInterval, kAprs, "Interval", 9),
 
-    integer(S::GraphHours, kGraphs, "GraphHours", 12),
+    eitherOf(integer(S::GraphHours, kGraphs, "GraphHours", 12), 12, 24),
     integer(S::Background, kGraphs, "Background", colour(0xC0C0C0)),
     integer(S::WindColour, kGraphs, "WindColour", colour(0x00FFFF)),
     integer(S::GustColour, kGraphs, "GustColour", colour(0x808000)),
@@ -282,15 +311,16 @@ constexpr std::array<SettingDefinition, kSettingCount> kTable{
     flag(S::HighWindAlarmSound, kAlarms, "HighWindAlarmSound", false),
     alertSound(S::HighWindAlarmSoundFile, kAlarms, "HighWindAlarmSoundFile"),
 
-    single(S::PressOffset, kOffsets, "PressOffset", 0.0),
-    single(S::TempOffset, kOffsets, "TempOffset", 0.0),
-    integer(S::HumOffset, kOffsets, "HumOffset", 0),
-    integer(S::WindDirOffset, kOffsets, "WindDirOffset", 0),
-    single(S::WindSpeedMult, kOffsets, "WindSpeedMult", 1.0),
-    single(S::WindGustMult, kOffsets, "WindGustMult", 1.0),
-    single(S::TempMult, kOffsets, "TempMult", 1.0),
-    single(S::HumMult, kOffsets, "HumMult", 1.0),
-    single(S::RainMult, kOffsets, "RainMult", 1.0),
+    // The calibration dialog's limits.
+    between(single(S::PressOffset, kOffsets, "PressOffset", 0.0), -9999.0, 9999.0),
+    between(single(S::TempOffset, kOffsets, "TempOffset", 0.0), -9999.0, 9999.0),
+    between(integer(S::HumOffset, kOffsets, "HumOffset", 0), -99, 99),
+    between(integer(S::WindDirOffset, kOffsets, "WindDirOffset", 0), -360, 360),
+    multiplier(S::WindSpeedMult, "WindSpeedMult"),
+    multiplier(S::WindGustMult, "WindGustMult"),
+    multiplier(S::TempMult, "TempMult"),
+    multiplier(S::HumMult, "HumMult"),
+    multiplier(S::RainMult, "RainMult"),
 
     flag(S::XapEnabled, kXap, "Enabled", false),
     text(S::UID, kXap, "UID", "4375"),

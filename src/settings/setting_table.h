@@ -212,6 +212,37 @@ enum class RuntimeDefault {
     AlertSound,
 };
 
+// The values a number setting may take, as its dialog offers them: a range,
+// or one of two codes. The loader holds a value read from the file to the
+// same limits, so a hand-typed value can do nothing a dialog could not.
+struct SettingLimits {
+    enum class Kind { Any, Between, EitherOf };
+    // What a value outside the limits becomes: the default (a code that means
+    // nothing), or the nearest end of the range (a calibration typed too big).
+    enum class Outside { TakeDefault, TakeNearest };
+
+    Kind kind = Kind::Any;
+    // Between: the lowest and the highest allowed; EitherOf: the two codes.
+    double first = 0.0;
+    double second = 0.0;
+    Outside outside = Outside::TakeDefault;
+
+    [[nodiscard]] constexpr bool allows(double value) const
+    {
+        switch (kind) {
+        case Kind::Any:
+            return true;
+        case Kind::Between:
+            return value >= first && value <= second;
+        case Kind::EitherOf:
+            return value == first || value == second;
+        }
+        return true;
+    }
+    // The allowed value nearest to an outside one (Between only).
+    [[nodiscard]] constexpr double nearest(double value) const { return value < first ? first : second; }
+};
+
 struct SettingDefinition {
     Setting id;
     const char* section;
@@ -223,6 +254,7 @@ struct SettingDefinition {
     RuntimeDefault runtimeDefault = RuntimeDefault::None;
     // Read from the file but never written, so a hand-typed value survives every save.
     bool readOnly = false;
+    SettingLimits limits;
 };
 
 // The one table of the settings file, one row per Setting in enumerator

@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/date_text.h"
 #include "platform/file_access.h"
+#include "platform/log_excerpt.h"
 #include "platform/numbers.h"
 
 #include "settings/ini_text.h"
@@ -18,8 +19,6 @@ namespace brezmor {
 namespace {
 
 constexpr double kDaysPerYear = 365.0;
-constexpr int kLargestDataLogInterval = 5;
-constexpr int kTenMinuteDataLogInterval = 2;
 
 std::size_t indexOf(Setting setting)
 {
@@ -60,6 +59,25 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString& error)
     return bytes;
 }
 
+// A section header without its "]" puts the keys after it into a section
+// no setting is looked up in; they are said to be lost rather than lost
+// without a word.
+QStringList UnclosedSections(const QByteArray& text)
+{
+    QStringList problems;
+    int number = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        ++number;
+        const QByteArray content = line.trimmed();
+        if (content.startsWith('[') && !content.contains(']'))
+            problems << QStringLiteral("Settings file: line %1 \"%2\" has no closing \"]\"; the keys after it are "
+                                       "read as their defaults")
+                            .arg(number)
+                            .arg(LogExcerpt(fromWindows1252(content)));
+    }
+    return problems;
+}
+
 }  // namespace
 
 Settings::Settings(QString filePath, RegionalSettings regional, QString programFolder)
@@ -94,14 +112,65 @@ QStringList Settings::load(TDateTime now)
         const QString text = fromWindows1252(*raw);
         if (std::optional<Value> value = parseValue(definition, text)) {
             m_values[indexOf(definition.id)] = std::move(*value);
+            holdToLimits(definition, text, problems);
         } else if (!text.trimmed().isEmpty()) {
             problems << QStringLiteral("Settings file: [%1] %2=%3 is not a %4; the default %5 is used")
-                            .arg(QLatin1String(definition.section), QLatin1String(definition.key), text,
+                            .arg(QLatin1String(definition.section), QLatin1String(definition.key), LogExcerpt(text),
                                  typeName(definition.type), valueText(definition));
         }
     }
+    problems << UnclosedSections(*bytes);
     applyReadRules(problems);
     return problems;
+}
+
+void Settings::holdToLimits(const SettingDefinition& definition, const QString& text, QStringList& problems)
+{
+    const SettingLimits& limits = definition.limits;
+    const Setting setting = definition.id;
+    double value = 0.0;
+    switch (definition.type) {
+    case SettingType::Int:
+        value = integer(setting);
+        break;
+    case SettingType::Single:
+        value = single(setting);
+        break;
+    case SettingType::Double:
+        value = real(setting);
+        break;
+    case SettingType::Bool:
+    case SettingType::DateTime:
+    case SettingType::String:
+        return;
+    }
+    if (limits.allows(value))
+        return;
+    const QString allowed = limits.kind == SettingLimits::Kind::EitherOf
+                                ? QStringLiteral("%1 or %2").arg(limits.first).arg(limits.second)
+                                : QStringLiteral("between %1 and %2").arg(limits.first).arg(limits.second);
+    QString instead;
+    if (limits.outside == SettingLimits::Outside::TakeNearest) {
+        const double nearest = limits.nearest(value);
+        switch (definition.type) {
+        case SettingType::Int:
+            setInteger(setting, static_cast<int>(nearest));
+            break;
+        case SettingType::Single:
+            setSingle(setting, static_cast<float>(nearest));
+            break;
+        default:
+            setReal(setting, nearest);
+            break;
+        }
+        instead = QStringLiteral("the nearest allowed value %1 is used").arg(valueText(definition));
+    } else {
+        m_values[indexOf(setting)] = defaultValue(definition, std::nullopt);
+        instead = QStringLiteral("the default %1 is used").arg(valueText(definition));
+    }
+    problems << QStringLiteral("Settings file: [%1] %2=%3 is not %4; %5")
+                    .arg(QLatin1String(definition.section), QLatin1String(definition.key), LogExcerpt(text.trimmed()),
+                         allowed, instead);
 }
 
 void Settings::applyReadRules(QStringList& problems)
@@ -113,15 +182,6 @@ void Settings::applyReadRules(QStringList& problems)
         setText(setting, text.replace(u' ', QStringLiteral("&nbsp;")));
     }
 
-    const int interval = integer(Setting::DataLogInterval);
-    if (interval < 0 || interval > kLargestDataLogInterval) {
-        problems << QStringLiteral("Settings file: [Station] DataLogInterval=%1 is not between 0 and %2; "
-                                   "%3 (10 minutes) is used")
-                        .arg(interval)
-                        .arg(kLargestDataLogInterval)
-                        .arg(kTenMinuteDataLogInterval);
-        setInteger(Setting::DataLogInterval, kTenMinuteDataLogInterval);
-    }
 }
 
 bool Settings::save(QString* error) const

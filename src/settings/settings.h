@@ -74,6 +74,9 @@ private:
     [[nodiscard]] std::optional<Value> parseValue(const SettingDefinition& definition, const QString& text) const;
     [[nodiscard]] QString valueText(const SettingDefinition& definition) const;
     void applyReadRules(QStringList& problems);
+    // A number outside the limits of its table row takes the nearest allowed
+    // value or the default, as the row says, with a line in `problems`.
+    void holdToLimits(const SettingDefinition& definition, const QString& text, QStringList& problems);
 
     template <typename T>
     [[nodiscard]] T valueAs(Setting setting, SettingType type) const;

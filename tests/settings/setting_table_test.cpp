@@ -32,6 +32,19 @@ TEST(SettingsTable, EachEnumeratorHasItsOwnRowAndEachKeyItsOwnEnumerator)
     }
 }
 
+TEST(SettingsTable, LimitsSitOnNumbersAndAllowTheirDefaults)
+{
+    for (const SettingDefinition& definition : settingTable()) {
+        if (definition.limits.kind == SettingLimits::Kind::Any)
+            continue;
+        const bool number = definition.type == SettingType::Int || definition.type == SettingType::Single
+                            || definition.type == SettingType::Double;
+        EXPECT_TRUE(number) << definition.key;
+        const double defaultValue = definition.type == SettingType::Int ? definition.intDefault : definition.realDefault;
+        EXPECT_TRUE(definition.limits.allows(defaultValue)) << definition.key;
+    }
+}
+
 TEST(SettingsTable, OnlyTheHandTypedKeysAreReadOnly)
 {
     const std::set<std::pair<std::string, std::string>> expected{

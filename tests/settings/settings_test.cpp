@@ -349,6 +349,77 @@ TEST_F(SettingsFileTest, ADataLogIntervalOutOfRangeReadsAsTenMinutes)
     }
 }
 
+// A hand-typed value no dialog could have set takes the default, or the
+// nearest value the dialog allows, and one program-log line names it.
+TEST_F(SettingsFileTest, ValuesOutsideTheirLimitsAreReplacedAndSaid)
+{
+    struct Case {
+        const char* why;
+        const char* section;
+        Setting setting;
+        const char* stored;
+        double expected;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a rollover at neither midnight nor 9", "Station", Setting::RolloverHour, "7", 0,
+         "[Station] RolloverHour=7 is not 0 or 9; the default 0 is used"},
+        {"an unknown wind unit", "Station", Setting::WindUnit, "4", 0,
+         "[Station] WindUnit=4 is not between 0 and 3; the default 0 is used"},
+        {"a negative temperature unit", "Station", Setting::TempUnit, "-1", 0, "TempUnit=-1 is not between 0 and 1"},
+        {"an unknown pressure unit", "Station", Setting::PressureUnit, "3", 0, "PressureUnit=3 is not between 0 and 2"},
+        {"an unknown rain unit", "Station", Setting::RainUnit, "2", 0, "RainUnit=2 is not between 0 and 1"},
+        {"a data-log interval past the table", "Station", Setting::DataLogInterval, "9", 2,
+         "DataLogInterval=9 is not between 0 and 5; the default 2 is used"},
+        {"a multiplier that overflows the logs", "Offsets", Setting::TempMult, "1e30", 1,
+         "[Offsets] TempMult=1e30 is not between 0 and 9999; the default 1 is used"},
+        {"a negative multiplier", "Offsets", Setting::RainMult, "-2", 1, "RainMult=-2 is not between 0 and 9999"},
+        {"an offset beyond the dialog's field", "Offsets", Setting::TempOffset, "12000", 9999,
+         "TempOffset=12000 is not between -9999 and 9999; the nearest allowed value 9999 is used"},
+        {"a humidity offset below the field", "Offsets", Setting::HumOffset, "-150", -99,
+         "the nearest allowed value -99 is used"},
+        {"a wind direction offset past a turn", "Offsets", Setting::WindDirOffset, "400", 360,
+         "the nearest allowed value 360 is used"},
+        {"a graph period the dialog does not offer", "Graphs", Setting::GraphHours, "6", 12,
+         "[Graphs] GraphHours=6 is not 12 or 24; the default 12 is used"},
+        {"a latitude past the pole", "Station", Setting::Latitude, "95", 90, "Latitude=95 is not between -90 and 90"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray key = definitionOf(c.setting).key;
+        writeFile(path(), QByteArray("[") + c.section + "]\r\n" + key + "=" + c.stored + "\r\n");
+        Settings settings = makeSettings();
+        const QStringList problems = settings.load(now());
+        double value = 0;
+        switch (definitionOf(c.setting).type) {
+        case SettingType::Int:
+            value = settings.integer(c.setting);
+            break;
+        case SettingType::Single:
+            value = settings.single(c.setting);
+            break;
+        default:
+            value = settings.real(c.setting);
+            break;
+        }
+        EXPECT_EQ(value, c.expected);
+        ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+        EXPECT_TRUE(problems[0].contains(QLatin1String(c.said))) << problems[0].toStdString();
+    }
+}
+
+TEST_F(SettingsFileTest, ASectionHeaderWithoutItsBracketIsSaid)
+{
+    writeFile(path(), "[Station]\r\nRolloverHour=9\r\n[Offsets\r\nTempMult=2\r\n");
+    Settings settings = makeSettings();
+    const QStringList problems = settings.load(now());
+    EXPECT_EQ(settings.integer(Setting::RolloverHour), 9);
+    EXPECT_EQ(settings.single(Setting::TempMult), 1.0f);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0], QStringLiteral("Settings file: line 3 \"[Offsets\" has no closing \"]\"; the keys after it "
+                                          "are read as their defaults"));
+}
+
 TEST_F(SettingsFileTest, EveryKeyIsWrittenFromItsOwnValue)
 {
     // Keys that share a name or a default must not stand in for one another
