@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/date_text.h"
 #include "platform/file_access.h"
+#include "platform/log_excerpt.h"
 #include "platform/numbers.h"
 #include "platform/regional.h"
 #include "platform/windows1252.h"
@@ -134,6 +135,24 @@ public:
         return fallback;
     }
 
+    // "hh:mm" with any one mark between, as the extremes' times are shown. A
+    // time goes into the daily summary as it stands, so anything else there
+    // (a hand-edited "02:35,9,9") would add fields to the day's line.
+    [[nodiscard]] QString time(const char* section, const char* key, const QString& fallback)
+    {
+        const std::optional<QString> stored = value(section, key);
+        if (!stored)
+            return fallback;
+        const QString trimmed = stored->trimmed();
+        const bool plainTime = trimmed.size() == 5 && TimeFromLogText(trimmed).isValid()
+                               && !trimmed[2].isLetterOrNumber() && !trimmed[2].isSpace()
+                               && trimmed[2] != m_regional.listSeparator;
+        if (plainTime)
+            return trimmed;
+        reportUnreadable(section, key, QStringLiteral("is not a time \"hh:mm\""), *stored);
+        return fallback;
+    }
+
     [[nodiscard]] std::optional<TDateTime> dateTime(const char* section, const char* key)
     {
         const std::optional<QString> stored = value(section, key);
@@ -158,7 +177,7 @@ private:
     void reportUnreadable(const char* section, const char* key, const QString& problem, const QString& stored)
     {
         m_log.LogMessage(m_fileName + QStringLiteral(": ") + QString::fromLatin1(section) + u'/'
-                         + QString::fromLatin1(key) + u' ' + problem + QStringLiteral(": ") + stored);
+                         + QString::fromLatin1(key) + u' ' + problem + QStringLiteral(": ") + LogExcerpt(stored));
     }
 
     QString m_fileName;
@@ -172,6 +191,11 @@ private:
 // Where a state-file value lives and what a missing or unreadable key reads
 // as.
 struct TextValue {
+    QString* member;
+    QString fallback;
+};
+// The "hh:mm" of an extreme.
+struct TimeValue {
     QString* member;
     QString fallback;
 };
@@ -192,7 +216,8 @@ struct WrittenOnly {
     QString text;
 };
 // std::monostate: the file has no such key.
-using StateValue = std::variant<std::monostate, TextValue, NumberValue, WholeValue, DateTimeValue, WrittenOnly>;
+using StateValue =
+    std::variant<std::monostate, TextValue, TimeValue, NumberValue, WholeValue, DateTimeValue, WrittenOnly>;
 
 // One key of the today and yesterday files and what each of them holds there.
 struct StateKey {
@@ -225,26 +250,26 @@ auto StateFileLayout(TodayFileSnapshot& today, YesterdayFile& yesterday)
         // 0 is "never written", which reads as now.
         {kGeneral, "Timestamp", DateTimeValue{&today.timestamp, 0.0}, {}},
         {"Wind", "Speed", NumberValue{&t.highWind, 0.0f}, TextValue{&y.highWind, zero}},
-        {"Wind", "SpTime", TextValue{&t.highWindTime, kNoTime}, TextValue{&y.highWindTime, kNoTime}},
+        {"Wind", "SpTime", TimeValue{&t.highWindTime, kNoTime}, TimeValue{&y.highWindTime, kNoTime}},
         {"Wind", "Gust", NumberValue{&t.highGust, 0.0f}, TextValue{&y.highGust, zero}},
-        {"Wind", "Time", TextValue{&t.highGustTime, kNoTime}, TextValue{&y.highGustTime, kNoTime}},
+        {"Wind", "Time", TimeValue{&t.highGustTime, kNoTime}, TimeValue{&y.highGustTime, kNoTime}},
         {"Wind", "Bearing", WholeValue{&t.highGustBearing, 0},
          TextValue{&y.highGustBearing, QStringLiteral("000")}},
         {"Wind", "Direction", WrittenOnly{CompassPoint(t.highGustBearing)},
          TextValue{&y.highGustDirection, QStringLiteral("---")}},
         {"Wind", "Windrun", NumberValue{&today.windRun, 0.0f}, NumberValue{&yesterday.windRun, 0.0f}},
         {"Temp", "Low", NumberValue{&t.lowTemp, 0.0f}, TextValue{&y.lowTemp, zeroPointZero}},
-        {"Temp", "LTime", TextValue{&t.lowTempTime, kNoTime}, TextValue{&y.lowTempTime, kNoTime}},
+        {"Temp", "LTime", TimeValue{&t.lowTempTime, kNoTime}, TimeValue{&y.lowTempTime, kNoTime}},
         {"Temp", "High", NumberValue{&t.highTemp, 0.0f}, TextValue{&y.highTemp, zeroPointZero}},
-        {"Temp", "HTime", TextValue{&t.highTempTime, kNoTime}, TextValue{&y.highTempTime, kNoTime}},
+        {"Temp", "HTime", TimeValue{&t.highTempTime, kNoTime}, TimeValue{&y.highTempTime, kNoTime}},
         {"Temp", "Total", NumberValue{&today.tempTotal, 0.0f}, {}},
         {"Temp", "Samples", WholeValue{&today.tempSamples, 1}, {}},
         {"Pressure", "Low", NumberValue{&t.lowPressure, 0.0f}, TextValue{&y.lowPressure, zero}},
-        {"Pressure", "LTime", TextValue{&t.lowPressureTime, kNoTime}, TextValue{&y.lowPressureTime, kNoTime}},
+        {"Pressure", "LTime", TimeValue{&t.lowPressureTime, kNoTime}, TimeValue{&y.lowPressureTime, kNoTime}},
         {"Pressure", "High", NumberValue{&t.highPressure, 0.0f}, TextValue{&y.highPressure, zero}},
-        {"Pressure", "HTime", TextValue{&t.highPressureTime, kNoTime}, TextValue{&y.highPressureTime, kNoTime}},
+        {"Pressure", "HTime", TimeValue{&t.highPressureTime, kNoTime}, TimeValue{&y.highPressureTime, kNoTime}},
         {"Rain", "High", NumberValue{&t.highRainRate, 0.0f}, TextValue{&y.highRainRate, zero}},
-        {"Rain", "HTime", TextValue{&t.highRainRateTime, kNoTime}, TextValue{&y.highRainRateTime, kNoTime}},
+        {"Rain", "HTime", TimeValue{&t.highRainRateTime, kNoTime}, TimeValue{&y.highRainRateTime, kNoTime}},
         {"Rain", "Start", NumberValue{&today.rainStart, -1.0f}, {}},
         {"Rain", "Yesterday", NumberValue{&today.rainYesterday, 0.0f}, {}},
     });
@@ -266,6 +291,7 @@ QByteArray StateFileBytes(const StateLayout& layout, StateValue StateKey::*file,
             Overloaded{
                 [](std::monostate) { return std::optional<QString>(); },
                 [](const TextValue& value) { return std::optional(*value.member); },
+                [](const TimeValue& value) { return std::optional(*value.member); },
                 [&](const NumberValue& value) {
                     return std::optional(ShortestNumberText(*value.member, regional.decimalSeparator));
                 },
@@ -295,6 +321,7 @@ void ReadStateValues(IniReader& ini, const StateLayout& layout, StateValue State
                        [](std::monostate) {},
                        [](const WrittenOnly&) {},
                        [&](const TextValue& value) { *value.member = ini.text(key.section, key.key, value.fallback); },
+                       [&](const TimeValue& value) { *value.member = ini.time(key.section, key.key, value.fallback); },
                        [&](const NumberValue& value) {
                            *value.member = ini.number(key.section, key.key, value.fallback);
                        },

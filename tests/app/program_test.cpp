@@ -170,6 +170,27 @@ TEST_F(ProgramTest, AReplayResumedBeforeASummarisedMidnightAddsNoSecondLine)
     EXPECT_EQ(ProgramLogLines(root.path()).filter(QStringLiteral("is not written again")).size(), 1);
 }
 
+TEST_F(ProgramTest, AHandEditedTimeInTheTodayFileLeavesTheDayLineWhole)
+{
+    WriteText(path("Brezmor.ini"), "[Station]\r\nType=4\r\nRolloverHour=0\r\n");
+    WriteText(path("evening.txt"), ReplayDay(QDate(2026, 1, 15), 22, 1, 10.0f));
+    ASSERT_EQ(RunProgram({QStringLiteral("--replay"), path("evening.txt"), QStringLiteral("--root"), root.path()}),
+              ExitCode::Success);
+    QByteArray today = ReadBytes(path("data/today.ini"));
+    const qsizetype at = today.indexOf("LTime=");
+    ASSERT_GE(at, 0);
+    today.replace(at, today.indexOf("\r\n", at) - at, "LTime=02:35,9,9");
+    WriteText(path("data/today.ini"), today);
+
+    WriteText(path("night.txt"), ReplayDay(QDate(2026, 1, 15), 23, 2, 10.4f));
+    ASSERT_EQ(RunProgram({QStringLiteral("--replay"), path("night.txt"), QStringLiteral("--root"), root.path()}),
+              ExitCode::Success);
+    const QStringList summary = FileLines(path("data/dayfile.txt"));
+    ASSERT_EQ(summary.size(), 1);
+    EXPECT_EQ(summary.front().count(u','), 16) << summary.front().toStdString();
+    EXPECT_EQ(ProgramLogLines(root.path()).filter(QStringLiteral("Temp/LTime is not a time")).size(), 1);
+}
+
 TEST_F(ProgramTest, ABadReplayLineStopsWithItsNumberAfterANormalShutdown)
 {
     WriteText(path("replay.txt"),

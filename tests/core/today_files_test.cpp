@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -586,6 +587,57 @@ TEST_F(TodayFilesTest, CorruptFilesGiveDefaultsAndTheNextWriteRepairs)
     EXPECT_EQ(read.tempSamples, 1);
     EXPECT_EQ(read.rainCounterDayStart, -1.0f);
     EXPECT_EQ(read.tempTotal, SampleDay().tempTotal);
+}
+
+// What the today file holds goes into the day's summary line as it stands,
+// so a value that is not what its key holds takes its default.
+TEST_F(TodayFilesTest, ATimeMustBeATimeAndANumberFinite)
+{
+    filesWith(0).WriteTodayfile(SampleDay());
+    const QByteArray good = ReadBytes(dataFolder + QStringLiteral("/today.ini"));
+    const QByteArray longJunk(1000, 'x');
+    struct Case {
+        const char* why;
+        QByteArray from;
+        QByteArray to;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a time with fields after it", "LTime=06:45", "LTime=02:35,9,9",
+         "today.ini: Temp/LTime is not a time \"hh:mm\": 02:35,9,9"},
+        {"an hour past the day", "HTime=14:10", "HTime=25:10", "today.ini: Temp/HTime is not a time \"hh:mm\": 25:10"},
+        {"a time split by the list separator", "HTime=14:10", "HTime=14,10",
+         "today.ini: Temp/HTime is not a time \"hh:mm\": 14,10"},
+        {"an infinite number", "High=18.7", "High=inf", "today.ini: Temp/High is not a number: inf"},
+        {"not a number", "High=18.7", "High=nan", "today.ini: Temp/High is not a number: nan"},
+        {"a number past the float range", "High=18.7", "High=1e39", "today.ini: Temp/High is not a number: 1e39"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QByteArray edited = good;
+        ASSERT_TRUE(edited.contains(c.from));
+        edited.replace(c.from, c.to);
+        QFile::remove(diagnostics.program.filePath());
+        WriteBytes(dataFolder + QStringLiteral("/today.ini"), edited);
+        CurrentConditions read;
+        ASSERT_TRUE(filesWith(0).ReadTodayfile(read));
+        EXPECT_TRUE(logged(QString::fromLatin1(c.said))) << log().join(u'\n').toStdString();
+        const TodayExtremes& t = read.today;
+        for (const QString& time : {t.lowTempTime, t.highTempTime})
+            EXPECT_TRUE(time == QStringLiteral("00:00") || time == QStringLiteral("06:45") || time == QStringLiteral("14:10"))
+                << time.toStdString();
+        EXPECT_TRUE(std::isfinite(t.highTemp));
+    }
+
+    QByteArray junk = good;
+    junk.replace("HTime=14:10", "HTime=" + longJunk);
+    QFile::remove(diagnostics.program.filePath());
+    WriteBytes(dataFolder + QStringLiteral("/today.ini"), junk);
+    CurrentConditions read;
+    filesWith(0).ReadTodayfile(read);
+    const QStringList said = log().filter(QStringLiteral("Temp/HTime is not a time"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_LT(said.front().size(), 400) << "a long value is quoted in part";
 }
 
 TEST_F(TodayFilesTest, CorruptYesterdayFileKeepsTheColumn)
