@@ -175,6 +175,7 @@ ReaderContext Program::readerContext()
         [this](std::optional<float> counter, RainDayStart dayStart) {
             return m_core->takeStationRainCounter(counter, dayStart);
         },
+        m_diagnostics->errors,
     };
 }
 
