@@ -67,10 +67,18 @@ std::vector<THistoryData> FineOffsetCatchUpRecords(std::span<const FineOffsetLog
     records.reserve(oldestFirst.size());
     for (const FineOffsetLoggedRecord& logged : oldestFirst) {
         const FineOffsetRecord& r = logged.record;
+        // Without contact the outdoor values are the station's guesses; as
+        // live, the record gives no readings.
+        if (r.sensorContactLost) {
+            log(QLatin1String(kPrefix) + QStringLiteral("Lost sensor contact, ignoring the record of ")
+                + DateTimeLogText(logged.time, units.regional()));
+            continue;
+        }
         if (const std::optional<FineOffsetRejection> rejection =
                 CheckFineOffsetRecord(r, pressureOffsetHpa, previousRainTips, kFineOffsetCatchUpRainLimitTips)) {
+            // A second line already starts with the spaces that line it up.
             for (const QString& line : rejection->lines)
-                log(QLatin1String(kPrefix) + line);
+                log((line.startsWith(u' ') ? QStringLiteral("EWUSB:") : QLatin1String(kPrefix)) + line);
             continue;
         }
         const int riseTips = previousRainTips ? r.rainCounterTips - *previousRainTips : 0;

@@ -27,8 +27,9 @@ struct FineOffsetLoggedRecord {
 };
 
 // The records of a download, oldest first, as catch-up records in the
-// configured units. A record that fails CheckFineOffsetRecord (a rain rise
-// of up to 500 tips allowed) is left out, and its lines go to `log`. Of the
+// configured units. A record without contact to the outdoor sensors, or one
+// that fails CheckFineOffsetRecord (a rain rise of up to 500 tips allowed),
+// is left out, and its lines go to `log`. Of the
 // others the rain rate comes from the counter's rise over the last accepted
 // record, and the dew point and wind chill from the calibrated values.
 // `previousRainTips` is the counter before the first record and is left at
