@@ -67,7 +67,7 @@ struct FineOffsetLayout {
 
 // Plausible weather `back` records before the current one (0): a gentle
 // temperature swing, a south-westerly breeze, rain now and then. The rain
-// counter grows towards the present, by at most a tip a record.
+// counter grows towards the present, a tip (0.3 mm) an hour.
 inline FineOffsetRecord SteadyWeather(int back)
 {
     // Built from whole tenths, as the station stores them, so that a
@@ -83,7 +83,7 @@ inline FineOffsetRecord SteadyWeather(int back)
     record.windAverageMs = tenths(averageTenths);
     record.windGustMs = tenths(averageTenths + 15);
     record.windDirectionIndex = 10;
-    record.rainCounterTips = 5000 - back / 3;
+    record.rainCounterTips = 5000 - back / 12;
     return record;
 }
 
