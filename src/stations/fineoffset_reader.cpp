@@ -184,9 +184,8 @@ void FineOffsetReader::onOpened(const QString& path)
         beginHistoryCollection();
 }
 
-void FineOffsetReader::onOpenFailed(const QString& path, const QString& error)
+void FineOffsetReader::onOpenFailed(const QString& error)
 {
-    Q_UNUSED(path);
     if (error == m_lastOpenFailure)
         return;
     m_lastOpenFailure = error;
@@ -433,7 +432,9 @@ void FineOffsetReader::finishDownload()
     m_history.shrink_to_fit();
     m_catchUp = m_context.makeCatchUp(QStringLiteral("EWUSB"), [this] {
         logProgram(QStringLiteral("EWUSB: End processing history data"));
-        switchToNormalRunning();
+        // A reader stopped meanwhile (the program closing) stays stopped.
+        if (m_phase == Phase::Replaying)
+            switchToNormalRunning();
     });
     m_catchUp->start(std::move(records));
 }

@@ -87,7 +87,7 @@ public:
 private:
     void onSearched(const QList<HidDeviceInfo>& devices);
     void onOpened(const QString& path);
-    void onOpenFailed(const QString& path, const QString& error);
+    void onOpenFailed(const QString& error);
     void onWritten(int exchange, qsizetype bytes);
     void onReport(int exchange, int reportId, const QByteArray& data);
     void onReplyMissing(int exchange);

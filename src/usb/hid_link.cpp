@@ -78,7 +78,7 @@ bool HidLink::openDevice()
         return false;
     HidTransport::OpenResult result = m_transport->open(*match);
     if (const auto* error = std::get_if<HidError>(&result)) {
-        Q_EMIT openFailed(match->path, error->message);
+        Q_EMIT openFailed(error->message);
         return false;
     }
     m_device = std::move(std::get<std::unique_ptr<HidDevice>>(result));

@@ -61,7 +61,8 @@ Q_SIGNALS:
     // The devices present at a search that found no usable one yet.
     void searched(QList<brezmor::HidDeviceInfo> devices);
     void opened(QString path);
-    void openFailed(QString path, QString error);
+    // The device is there but cannot be opened; the error names it.
+    void openFailed(QString error);
     // The output report of an exchange was written.
     void written(int exchange, qsizetype bytes);
     void reportArrived(int exchange, int reportId, QByteArray data);
