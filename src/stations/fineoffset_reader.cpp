@@ -206,6 +206,7 @@ void FineOffsetReader::request(std::uint16_t address)
 {
     if (!m_deviceOpen) {
         logDebug(QStringLiteral("USB device not assigned"));
+        showInDebugWindow(QStringLiteral("USB device not assigned"));
         if (m_phase == Phase::StartingUp)
             logProgram(QStringLiteral("USB device not assigned"));
         return;
@@ -215,8 +216,10 @@ void FineOffsetReader::request(std::uint16_t address)
     m_countAtRequest = m_reportCount;
     const std::array<std::uint8_t, 9> command = FineOffsetReadCommand(address);
     m_awaitedExchange = m_link->request(std::vector<std::uint8_t>(command.begin(), command.end()));
+    const QString line = QStringLiteral("Request EW data block, addr = %1").arg(address);
+    showInDebugWindow(line);
     if (m_phase == Phase::StartingUp)
-        logProgram(QStringLiteral("Request EW data block, addr = %1").arg(address));
+        logProgram(line);
 }
 
 void FineOffsetReader::onWritten(int exchange, qsizetype bytes)
@@ -274,7 +277,7 @@ void FineOffsetReader::onReplyMissing(int exchange)
 
 void FineOffsetReader::beginHistoryCollection()
 {
-    Q_EMIT m_context.hub.catchUpStarted();
+    m_context.hub.postCatchUpStarted();
     m_reportCount = 0;
     m_cursor = m_context.clock.now();
     m_history.clear();
@@ -372,7 +375,9 @@ void FineOffsetReader::readPressures(FineOffsetReport report)
 
 void FineOffsetReader::takeHistoryRecord()
 {
-    logProgram(QLatin1String(kPrefix) + QStringLiteral("Data: ") + FineOffsetBytesText(m_record));
+    const QString data = QStringLiteral("Data: ") + FineOffsetBytesText(m_record);
+    logProgram(QLatin1String(kPrefix) + data);
+    showInDebugWindow(data);
     const FineOffsetRecord record = DecodeFineOffsetRecord(m_record);
     m_intervalMinutes = record.intervalMinutes;
     // A record never written ends the walk; it holds no weather.
@@ -483,8 +488,7 @@ void FineOffsetReader::liveReport(FineOffsetReport report)
         break;
     case 6:
         std::copy(report.begin(), report.end(), m_record.begin() + kFineOffsetReportSize);
-        logDebug(QStringLiteral("Data: ") + FineOffsetBytesText(m_record));
-        handOver(DecodeFineOffsetRecord(m_record));
+        takeLiveRecord();
         break;
     case 8:
         m_reportCount = 0;
@@ -492,6 +496,14 @@ void FineOffsetReader::liveReport(FineOffsetReport report)
     default:
         break;
     }
+}
+
+void FineOffsetReader::takeLiveRecord()
+{
+    const QString data = QStringLiteral("Data: ") + FineOffsetBytesText(m_record);
+    logDebug(data);
+    showInDebugWindow(data);
+    handOver(DecodeFineOffsetRecord(m_record));
 }
 
 void FineOffsetReader::handOver(const FineOffsetRecord& record)
@@ -563,6 +575,12 @@ void FineOffsetReader::logProgram(const QString& text) const
 void FineOffsetReader::logDebug(const QString& text) const
 {
     m_context.debugLog.writeLine(DateTimeLogText(m_context.clock.now(), m_settings.units.regional()) + u' ' + text);
+}
+
+void FineOffsetReader::showInDebugWindow(const QString& text) const
+{
+    if (m_context.hub.debugWindowFollowed())
+        m_context.hub.postDebugWindowLine(text);
 }
 
 void FineOffsetReader::logStartUp(const QString& text) const

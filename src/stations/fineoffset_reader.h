@@ -105,11 +105,14 @@ private:
     void finishDownload();
     void switchToNormalRunning();
     void liveReport(FineOffsetReport report);
+    void takeLiveRecord();
     void handOver(const FineOffsetRecord& record);
     void handOverOutdoorTemperature(const FineOffsetRecord& record, TDateTime now);
 
     void logProgram(const QString& text) const;
     void logDebug(const QString& text) const;
+    // The debug window, while it is open: the requests and the records read.
+    void showInDebugWindow(const QString& text) const;
     // The program log while starting up, the debug log afterwards.
     void logStartUp(const QString& text) const;
     // The program log and the error log behind the lamp.

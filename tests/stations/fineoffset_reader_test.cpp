@@ -266,10 +266,16 @@ TEST_F(FineOffsetReaderTest, LiveReadingsComeCalibratedInTheConfiguredUnitsWithD
         r.absolutePressureHpa = 1003.0f;
     });
     FakeFineOffsetStation station(image);
+    QStringList debugWindow;
+    QObject::connect(&m_hub, &EngineHub::debugWindowLine, [&](const QString& line) { debugWindow.append(line); });
     startReader(station);
     waitUntilRunning();
+    debugWindow.clear();
     pollOnce();
 
+    EXPECT_EQ(debugWindow, QStringList({"Request EW data block, addr = 0", "Request EW data block, addr = 2048",
+                                        "Data: 03 2d d2 00 46 64 00 2e 27 14 23 00 04 88 13 00 "}))
+        << "the open debug window follows the requests and the record read";
     QStringList names;
     for (const QString& call : m_live.calls)
         names.append(call.section(u':', 0, 0));
