@@ -200,6 +200,7 @@ ReaderContext Program::readerContext()
         [this](std::optional<float> counter, RainDayStart dayStart) {
             return m_core->takeStationRainCounter(counter, dayStart);
         },
+        m_diagnostics->errors,
     };
 }
 

@@ -144,6 +144,7 @@ public:
     // The rollover and the close write the file whatever the policy.
     void SaveTodayfile();
     void setTodayFileWrites(TodayFileWrites writes) { m_todayFileWrites = writes; }
+    [[nodiscard]] TodayFileWrites todayFileWrites() const { return m_todayFileWrites; }
     // Shows every today's extreme (after a restore).
     void showTodayExtremes() const;
     // Shows every field of yesterday's column (after the rollover).

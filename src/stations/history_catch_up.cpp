@@ -41,6 +41,8 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
 {
     m_running = true;
     m_core.setCatchUpRunning(true);
+    m_todayFileWrites = m_core.todayFileWrites();
+    m_core.setTodayFileWrites(TodayFileWrites::DayEndAndClose);
     Q_EMIT m_core.hub().catchUpStarted();
     m_next = 0;
     m_rolloverDone = false;
@@ -99,6 +101,8 @@ void HistoryCatchUp::replaySlice(int sliceSize)
         Q_EMIT m_core.hub().catchUpProgress(static_cast<int>(m_next * 100 / m_records.size()));
         replay(m_records[m_next]);
     }
+    if (m_core.todayFileDirty())
+        m_core.SaveTodayfile();
     if (m_next < m_records.size())
         QTimer::singleShot(0, this, [this, sliceSize] { replaySlice(sliceSize); });
     else
@@ -152,6 +156,8 @@ void HistoryCatchUp::complete()
     m_records.shrink_to_fit();
     m_core.DoTrends(m_core.clock().now());
     m_core.setCatchUpRunning(false);
+    m_core.setTodayFileWrites(m_todayFileWrites);
+    m_core.flushTodayfile();
     m_core.conditions().noOutdoorTempYet = true;
     log(QStringLiteral("History catch-up complete"));
     Q_EMIT m_core.hub().catchUpFinished();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/today_files.h"
 #include "platform/datetime.h"
 
 #include <QObject>
@@ -46,7 +47,10 @@ struct THistoryData {
 // trend lists and roll the day over at the rollover hour, exactly as if they
 // had been read live. The replay runs in slices on the event loop, so the
 // program stays responsive; its start, progress and end are raised on the
-// hub for the please-wait window or the terminal.
+// hub for the please-wait window or the terminal. The today file is written
+// at the end of each slice, at each rollover and at the end, not after every
+// record: a full logger is thousands of records, and a crash mid-replay
+// costs no more than a slice replayed again at the next start.
 class HistoryCatchUp final : public QObject {
     Q_OBJECT
 public:
@@ -89,6 +93,7 @@ private:
     bool m_rolloverDone = false;
     bool m_running = false;
     TodayFileMatch m_todayFileMatch = TodayFileMatch::NothingReplayed;
+    TodayFileWrites m_todayFileWrites = TodayFileWrites::EachCycle;
 };
 
 }  // namespace brezmor

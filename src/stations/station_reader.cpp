@@ -5,7 +5,9 @@
 #include "settings/settings.h"
 #include "stations/demo_station.h"
 #include "stations/easyweather.h"
+#include "stations/fineoffset_reader.h"
 #include "stations/vantage/vantage_reader.h"
+#include "usb/hidapi_transport.h"
 
 namespace brezmor {
 
@@ -85,6 +87,10 @@ ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units
     reader.tempMult = settings.single(Setting::TempMult);
     reader.tempOffset = settings.single(Setting::TempOffset);
     reader.windSpeedMult = settings.single(Setting::WindSpeedMult);
+    reader.humMult = settings.single(Setting::HumMult);
+    reader.humOffset = settings.integer(Setting::HumOffset);
+    reader.acceptFfSignature = settings.boolean(Setting::EWFF);
+    reader.outdoorTempSpikeC = settings.single(Setting::EWtempdiff);
     return reader;
 }
 
@@ -96,6 +102,8 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
     case StationType::EasyWeather:
         return std::make_unique<EasyWeatherReader>(context.handlers, context.pressureTrendText, settings,
                                                    context.clock, context.debugLog);
+    case StationType::FineOffsetUsb:
+        return std::make_unique<FineOffsetReader>(settings, context, std::make_unique<HidapiTransport>());
     case StationType::VantagePro:
     case StationType::VantagePro2:
         if (settings.serialDevice.isEmpty()) {
@@ -105,7 +113,6 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
         return std::make_unique<VantageReader>(settings, context, MakeVantageConsoleFactory());
     case StationType::Wmr928:
     case StationType::Wm918:
-    case StationType::FineOffsetUsb:
     case StationType::Ws2300:
         break;
     }

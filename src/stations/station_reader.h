@@ -15,6 +15,7 @@ namespace brezmor {
 class Clock;
 class DebugLog;
 class EngineHub;
+class ErrorLog;
 class ProgramLog;
 class QuantityHandlers;
 class Settings;
@@ -85,6 +86,14 @@ struct ReaderSettings {
     bool forceBarometerUpdate = false;
     bool altitudeInFeet = true;
     float windSpeedMult = 1.0f;
+    // The Fine Offset station: the humidity calibration of the dew point it
+    // works out; FF FF is a good signature too (EWFF); an outdoor
+    // temperature this far from the last accepted one, °C, is a spike
+    // (EWtempdiff).
+    float humMult = 1.0f;
+    int humOffset = 0;
+    bool acceptFfSignature = false;
+    float outdoorTempSpikeC = 999.0f;
 
     [[nodiscard]] static ReaderSettings from(const Settings& settings, const Units& units);
 };
@@ -112,6 +121,8 @@ struct ReaderContext {
     StationThreads& threads;
     // For a console without a running rain counter (WeatherCore::takeStationRainCounter).
     std::function<std::optional<float>(std::optional<float> counter, RainDayStart dayStart)> takeStationRainCounter;
+    // The error log behind the error lamp, for station failures.
+    ErrorLog& errorLog;
 };
 
 // One station reader: started once the program's start-up is done, stopped

@@ -8,12 +8,13 @@
 namespace brezmor {
 
 // Runs the main thread's event loop until `done` holds, for at most ten
-// seconds, so that a fault shows as a failed expectation instead of a hang.
-inline void RunEventsUntil(const std::function<bool()>& done)
+// seconds (or `limitMs`), so that a fault shows as a failed expectation
+// instead of a hang.
+inline void RunEventsUntil(const std::function<bool()>& done, qint64 limitMs = 10'000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10'000)
+    while (!done() && timer.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
