@@ -27,32 +27,32 @@ constexpr const char* kMqtt = "MQTT";
 
 constexpr SettingDefinition integer(Setting id, const char* section, const char* key, int value)
 {
-    return {id, section, key, SettingType::Int, value};
+    return {id, section, key, SettingType::Int, value, 0.0, "", RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition flag(Setting id, const char* section, const char* key, bool value)
 {
-    return {id, section, key, SettingType::Bool, value ? 1 : 0};
+    return {id, section, key, SettingType::Bool, value ? 1 : 0, 0.0, "", RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition single(Setting id, const char* section, const char* key, double value)
 {
-    return {id, section, key, SettingType::Single, 0, value};
+    return {id, section, key, SettingType::Single, 0, value, "", RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition real(Setting id, const char* section, const char* key, double value)
 {
-    return {id, section, key, SettingType::Double, 0, value};
+    return {id, section, key, SettingType::Double, 0, value, "", RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition text(Setting id, const char* section, const char* key, const char* value = "")
 {
-    return {id, section, key, SettingType::String, 0, 0.0, value};
+    return {id, section, key, SettingType::String, 0, 0.0, value, RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition dateTime(Setting id, const char* section, const char* key)
 {
-    return {id, section, key, SettingType::DateTime};
+    return {id, section, key, SettingType::DateTime, 0, 0.0, "", RuntimeDefault::None, false, {}};
 }
 
 constexpr SettingDefinition withRuntimeDefault(SettingDefinition definition, RuntimeDefault runtimeDefault)

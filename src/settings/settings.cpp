@@ -120,7 +120,7 @@ QStringList Settings::load(TDateTime now)
         }
     }
     problems << UnclosedSections(*bytes);
-    applyReadRules(problems);
+    applyReadRules();
     return problems;
 }
 
@@ -173,7 +173,7 @@ void Settings::holdToLimits(const SettingDefinition& definition, const QString& 
                          allowed, instead);
 }
 
-void Settings::applyReadRules(QStringList& problems)
+void Settings::applyReadRules()
 {
     // The web pages show the location texts in HTML, where a plain space
     // could break the line between degrees and minutes.
@@ -181,7 +181,6 @@ void Settings::applyReadRules(QStringList& problems)
         QString text = this->text(setting);
         setText(setting, text.replace(u' ', QStringLiteral("&nbsp;")));
     }
-
 }
 
 bool Settings::save(QString* error) const

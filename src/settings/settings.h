@@ -73,7 +73,7 @@ private:
     [[nodiscard]] Value defaultValue(const SettingDefinition& definition, std::optional<TDateTime> now) const;
     [[nodiscard]] std::optional<Value> parseValue(const SettingDefinition& definition, const QString& text) const;
     [[nodiscard]] QString valueText(const SettingDefinition& definition) const;
-    void applyReadRules(QStringList& problems);
+    void applyReadRules();
     // A number outside the limits of its table row takes the nearest allowed
     // value or the default, as the row says, with a line in `problems`.
     void holdToLimits(const SettingDefinition& definition, const QString& text, QStringList& problems);
