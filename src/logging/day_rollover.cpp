@@ -73,10 +73,11 @@ void DayRollover::startDayWithoutReadings()
     c.windRunToday = 0.0f;
 }
 
-void DayRollover::DayReset(TDateTime resetTime)
+void DayRollover::DayReset(TDateTime resetTime, DaySummary summary)
 {
     logMessage(QStringLiteral("=== Day reset for ") + DateTimeLogText(resetTime, m_core.units().regional()));
-    WriteDailySummary(resetTime);
+    if (summary == DaySummary::Write)
+        WriteDailySummary(resetTime);
     carryRainForward(resetTime);
 
     CurrentConditions& c = m_core.conditions();

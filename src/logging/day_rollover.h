@@ -9,6 +9,12 @@ namespace brezmor {
 
 class WeatherCore;
 
+// Whether a rollover writes the summary line of the day that ended. A
+// catch-up that starts at the rollover of a day it knows nothing of (no
+// reading replayed, the today file of another day) skips it: the line would
+// hold only the starting extremes and spoil the month's and year's summaries.
+enum class DaySummary { Write, Skip };
+
 // data folder + "dayfile.txt": one summary line per completed day.
 [[nodiscard]] QString DayfilePath(const QString& dataFolder);
 
@@ -43,7 +49,7 @@ class DayRollover {
 public:
     DayRollover(WeatherCore& core, QString dataFolder);
 
-    void DayReset(TDateTime resetTime);
+    void DayReset(TDateTime resetTime, DaySummary summary = DaySummary::Write);
     // Runs the rollover for every log day that ended between the last moment
     // the clock was seen and `now`, each at its own rollover moment: once at
     // the rollover hour of a running program, and once per day crossed after

@@ -47,6 +47,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
     m_next = 0;
     m_rolloverDone = false;
     m_todayFileMatch = TodayFileMatch::NothingReplayed;
+    m_dayHasReadings = false;
     m_records.clear();
     const TDateTime lastUpdate = m_core.conditions().lastUpdateTime;
     if (m_core.settings().boolean(Setting::UseDataLogger)) {
@@ -76,6 +77,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
         log(QStringLiteral("Rain day start taken as ")
             + ShortestNumberText(m_core.conditions().rainCounterDayStart, regional.decimalSeparator));
         m_rolloverDone = TimeOf(lastUpdate).hour() == rolloverHourAt(lastUpdate);
+        m_dayHasReadings = true;
     } else {
         m_todayFileMatch = TodayFileMatch::Differed;
         log(QStringLiteral("Today file does not match the first record's day"));
@@ -119,9 +121,12 @@ void HistoryCatchUp::replay(const THistoryData& record)
         m_rolloverDone = false;
     } else if (!m_rolloverDone) {
         log(QStringLiteral("Day rollover ") + DateTimeLogText(time, regional));
-        m_rollover.DayReset(time);
+        if (!m_dayHasReadings)
+            log(QStringLiteral("No readings of the day that ended: no summary line"));
+        m_rollover.DayReset(time, m_dayHasReadings ? DaySummary::Write : DaySummary::Skip);
         m_rolloverDone = true;
     }
+    m_dayHasReadings = true;
 
     WeatherCore& core = m_core;
     if (record.indoorHumidity)

@@ -91,6 +91,9 @@ private:
     std::vector<THistoryData> m_records;
     std::size_t m_next = 0;
     bool m_rolloverDone = false;
+    // Whether the day in progress has readings: restored from the today
+    // file, or replayed. A day without any gets no summary line.
+    bool m_dayHasReadings = false;
     bool m_running = false;
     TodayFileMatch m_todayFileMatch = TodayFileMatch::NothingReplayed;
     TodayFileWrites m_todayFileWrites = TodayFileWrites::EachCycle;

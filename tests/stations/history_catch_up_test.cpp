@@ -75,6 +75,24 @@ TEST_F(HistoryCatchUpTest, ReplaysOnlyRecordsAfterTheLastDataLogTimeAndRollsEach
     EXPECT_TRUE(conditions().noOutdoorTempYet) << "live readings start a fresh average";
 }
 
+// The logger starts exactly at a rollover, days after the today file: the
+// day that ends there had no reading at all. It is rolled over without a
+// summary line, which would hold only the starting extremes and spoil the
+// month's and year's summaries; the next day is summarised as usual.
+TEST_F(HistoryCatchUpTest, ADayWithoutReadingsAtTheStartIsRolledOverWithoutASummaryLine)
+{
+    conditions().lastUpdateTime = EncodeDateTime(2026, 1, 13, 18, 0);
+    HistoryCatchUp catchUp = makeCatchUp();
+    catchUp.runToEnd(Records(EncodeDateTime(2026, 1, 15, 0, 0), 6 * 25));
+
+    EXPECT_EQ(rollovers().size(), 2);
+    EXPECT_EQ(programLogLines().filter(QStringLiteral("EWUSB: No readings of the day that ended")).size(), 1);
+    const QStringList summaries = dataFileLines(QStringLiteral("dayfile.txt"));
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_TRUE(summaries.front().startsWith(QStringLiteral("15/01/26,4.0,180,"))) << summaries.front().toStdString();
+    EXPECT_FALSE(summaries.front().contains(QStringLiteral("-500"))) << summaries.front().toStdString();
+}
+
 TEST_F(HistoryCatchUpTest, RestoresTheTodayFileWhenTheFirstRecordIsOnItsDay)
 {
     // The today file says 40 mm at the day start and a high of 12.5.
