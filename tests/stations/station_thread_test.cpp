@@ -112,6 +112,41 @@ TEST(StationThread, AFailedCycleIsReportedAndTheLoopGoesOn)
     EXPECT_EQ(errors, QStringList{QStringLiteral("ws2300thread: error in reading cycle: checksum mismatch")});
 }
 
+// A port belongs to the thread that opened it: the teardown releases it
+// there, whether the close ended the loop or a cycle found nothing to read.
+TEST(StationThread, TheTeardownRunsOnTheWorkerThreadHoweverTheLoopEnds)
+{
+    for (const bool cycleEnds : {false, true}) {
+        SCOPED_TRACE(cycleEnds ? "the cycle ends the loop" : "the close ends the loop");
+        StationThread thread("ws2300thread", 24h);
+        std::atomic<int> cycles = 0;
+        std::thread::id cycleThread;
+        std::thread::id teardownThread;
+        std::atomic<bool> tornDown = false;
+        thread.start(
+            [&](const std::stop_token&) {
+                cycleThread = std::this_thread::get_id();
+                ++cycles;
+                if (cycleEnds)
+                    thread.requestEnd();
+            },
+            {},
+            [&] {
+                teardownThread = std::this_thread::get_id();
+                tornDown = true;
+            });
+        WaitFor([&] { return cycles == 1; });
+        if (cycleEnds)
+            WaitFor([&] { return tornDown.load(); });
+        EXPECT_EQ(tornDown.load(), cycleEnds) << "the loop ends only when asked";
+        thread.terminate();
+        EXPECT_TRUE(tornDown);
+        EXPECT_EQ(teardownThread, cycleThread);
+        EXPECT_NE(teardownThread, std::this_thread::get_id());
+        EXPECT_EQ(cycles, 1);
+    }
+}
+
 TEST(StationThreads, TheCloseTerminatesWhicheverRuns)
 {
     StationThreads threads;
