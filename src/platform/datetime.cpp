@@ -72,4 +72,9 @@ int DayNumber(TDateTime moment)
     return static_cast<int>(Epoch().daysTo(DateOf(moment)));
 }
 
+long long MinuteNumber(TDateTime moment)
+{
+    return static_cast<long long>(DayNumber(moment)) * 1440 + MinuteOfDay(moment);
+}
+
 }  // namespace brezmor

@@ -31,5 +31,7 @@ inline constexpr TDateTime kOneHour = 1.0 / 24.0;
 // the rounding noise of the fraction (12:00 may be stored as 0.49999999999).
 [[nodiscard]] int MinuteOfDay(TDateTime moment);
 [[nodiscard]] int DayNumber(TDateTime moment);
+// Whole minutes since the epoch, as robust; a station logger counts in them.
+[[nodiscard]] long long MinuteNumber(TDateTime moment);
 
 }  // namespace brezmor

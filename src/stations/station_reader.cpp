@@ -7,6 +7,7 @@
 #include "stations/easyweather.h"
 #include "stations/fineoffset_reader.h"
 #include "stations/vantage/vantage_reader.h"
+#include "stations/ws2300_reader.h"
 #include "usb/hidapi_transport.h"
 
 namespace brezmor {
@@ -79,6 +80,7 @@ ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units
     reader.units = units;
     reader.useDataLogger = settings.boolean(Setting::UseDataLogger);
     reader.ownForecast = settings.boolean(Setting::UseBrezmorForecast);
+    reader.calculatedWindChill = settings.boolean(Setting::CalculatedWC);
     reader.easyWeatherFile = settings.text(Setting::EWFile);
     reader.easyWeatherIntervalMinutes = settings.integer(Setting::EWInterval);
     reader.syncConsoleClock = settings.boolean(Setting::SyncDavisClock);
@@ -94,6 +96,14 @@ ReaderSettings ReaderSettings::from(const Settings& settings, const Units& units
     return reader;
 }
 
+QString CannotOpenSerialPortText()
+{
+    return QStringLiteral(
+        "Cannot open the serial port. Another application may have opened it. Close the other application and "
+        "restart Brezmor, or try rebooting. It may help to disconnect the station from the serial port while the "
+        "computer is starting.");
+}
+
 std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings, ReaderContext& context)
 {
     switch (settings.type) {
@@ -104,6 +114,12 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
                                                    context.clock, context.debugLog);
     case StationType::FineOffsetUsb:
         return std::make_unique<FineOffsetReader>(settings, context, std::make_unique<HidapiTransport>());
+    case StationType::Ws2300:
+        if (settings.serialDevice.isEmpty()) {
+            context.programLog.LogMessage(QStringLiteral("WS2300: No serial port set; running without readings"));
+            return nullptr;
+        }
+        return std::make_unique<Ws2300Reader>(settings, context);
     case StationType::VantagePro:
     case StationType::VantagePro2:
         if (settings.serialDevice.isEmpty()) {
@@ -113,7 +129,6 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
         return std::make_unique<VantageReader>(settings, context, MakeVantageConsoleFactory());
     case StationType::Wmr928:
     case StationType::Wm918:
-    case StationType::Ws2300:
         break;
     }
     context.programLog.LogMessage(

@@ -73,6 +73,7 @@ struct ReaderSettings {
     Units units;
     bool useDataLogger = true;
     bool ownForecast = false;  // UseBrezmorForecast
+    bool calculatedWindChill = false;  // CalculatedWC
     // The temperature calibration, for a logged dew point that no handler
     // calibrates.
     float tempMult = 1.0f;
@@ -139,6 +140,10 @@ public:
     // (after a catch-up); otherwise the station start-up does it at once.
     [[nodiscard]] virtual bool startsTimedWork() const { return false; }
 };
+
+// What the owner is told when a station's serial port cannot be opened; the
+// port's own error follows it.
+[[nodiscard]] QString CannotOpenSerialPortText();
 
 // The reader of the configured type, or none when this version has no
 // reader for it (a line in the program log says so).

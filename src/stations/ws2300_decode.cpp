@@ -32,13 +32,6 @@ int AddressNibble(std::uint16_t address, int i)
     return (address >> (4 * (3 - i))) & 0x0F;
 }
 
-// Whole minutes since the epoch, robust against the rounding noise of a
-// moment's fraction.
-long long MinuteCount(TDateTime moment)
-{
-    return static_cast<long long>(DayNumber(moment)) * 1440 + MinuteOfDay(moment);
-}
-
 constexpr double kMagnusA = 17.2694;
 constexpr double kMagnusBAboveZero = 237.3;
 constexpr double kMagnusBBelowZero = 265.5;
@@ -193,7 +186,7 @@ std::vector<Ws2300HistoryStep> Ws2300HistoryWalk(const Ws2300HistoryDetails& det
 {
     // In whole minutes and seconds, so that a record logged at the very
     // minute of the last update is never taken for a later one.
-    const long long latestMinute = MinuteCount(details.latestTime);
+    const long long latestMinute = MinuteNumber(details.latestTime);
     const long long lastUpdateSecond = std::llround(lastUpdate * kSecondsPerDay);
     std::vector<Ws2300HistoryStep> steps;
     int index = details.latestIndex;
