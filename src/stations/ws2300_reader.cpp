@@ -22,6 +22,17 @@ constexpr float kHighestChillTemp = 70.0f;
 
 const SerialSettings kLineSettings{2400, 8, SerialParity::None, SerialStopBits::One};
 
+// The station's software has always divided by the standard 33.8638864 hPa
+// to the inch, where the program's general conversion takes 33.86: a
+// WS2300's readings stay as they always were.
+constexpr double kHpaPerInchOfMercury = 33.8638864;
+
+float PressureToUser(const Units& units, double pressureHpa)
+{
+    const bool inches = units.choice().pressure == static_cast<int>(PressureUnit::InchesOfMercury);
+    return static_cast<float>(inches ? pressureHpa / kHpaPerInchOfMercury : pressureHpa);
+}
+
 int Percent(std::size_t done, std::size_t total)
 {
     return total == 0 ? 100 : static_cast<int>(done * 100 / total);
@@ -65,7 +76,7 @@ std::vector<THistoryData> Ws2300CatchUpRecords(std::span<const Ws2300LoggedRecor
             record.windChill = units.TempCToUser(
                 static_cast<float>(Ws2300HistoryWindChillC(fields.outdoorTempC, fields.windSpeedMs * kKphPerMs)));
         record.indoorTemp = units.TempCToUser(static_cast<float>(fields.indoorTempC));
-        record.pressure = units.PressMBToUser(static_cast<float>(fields.absolutePressureHpa + pressureOffsetHpa));
+        record.pressure = PressureToUser(units, fields.absolutePressureHpa + pressureOffsetHpa);
         records.push_back(record);
     }
     return records;
@@ -190,7 +201,7 @@ std::vector<THistoryData> Ws2300Reader::downloadHistory(const std::stop_token& s
         offsetHpa = *offset;
         m_programLog.LogMessage(
             QStringLiteral("WS2300: Pressure offset = ")
-            + ShortestNumberText(units.PressMBToUser(static_cast<float>(offsetHpa)), units.regional().decimalSeparator));
+            + ShortestNumberText(PressureToUser(units, offsetHpa), units.regional().decimalSeparator));
     } else {
         m_programLog.LogMessage(QStringLiteral("WS2300: failed to read pressure offset"));
     }
@@ -283,7 +294,7 @@ void Ws2300Reader::readCycle(const std::stop_token& stop)
     debug("WS2300: Reading relative pressure");
     if (const auto pressureHpa = readValue(kWs2300RelativePressure, DecodeWs2300PressureHpa, stop);
         pressureHpa && *pressureHpa > 0.0)
-        postStamped("pressure", units.PressMBToUser(static_cast<float>(*pressureHpa)));
+        postStamped("pressure", PressureToUser(units, *pressureHpa));
     debug("WS2300: Reading press trend and forecast");
     if (const auto outlook = readValue(kWs2300TendencyForecast, DecodeWs2300TendencyForecast, stop)) {
         post("forecast", 0.0f, 0, outlook->forecast);
