@@ -144,6 +144,10 @@ TEST_F(HistoryCatchUpTest, RunsInSlicesOnTheEventLoop)
     EXPECT_FALSE(catchUp.running());
     EXPECT_EQ(m_finished, 1);
     EXPECT_EQ(dataFileLines(QStringLiteral("Jan26log.txt")).size(), 12);
+    // Each replacement of the file waits for the disk: once per slice, not
+    // once per record, and the last one holds the last record's time.
+    EXPECT_EQ(programLogLines().filter(QStringLiteral("Writing todayfile")).size(), 3);
+    EXPECT_TRUE(programLogLines().filter(QStringLiteral("Writing todayfile")).back().contains(QStringLiteral("10:50")));
 }
 
 }  // namespace
