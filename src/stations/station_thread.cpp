@@ -20,6 +20,9 @@ void StationThread::start(Cycle cycle, ErrorReporter onError, Teardown teardown)
 {
     if (running())
         return;
+    // Under the lock: a first cycle that ends the loop at once (a port that
+    // cannot be opened) must find the thread it asks to stop assigned here.
+    const std::lock_guard lock(m_mutex);
     m_thread = std::jthread([this, cycle = std::move(cycle), onError = std::move(onError),
                              teardown = std::move(teardown)](std::stop_token stop) {
         loop(stop, cycle, onError);
