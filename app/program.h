@@ -135,8 +135,9 @@ private:
     std::unique_ptr<TimedWork> m_timedWork;
     std::unique_ptr<MinuteHourClock> m_minuteClock;
     std::unique_ptr<ThreadToVCL> m_threadToVcl;
-    std::unique_ptr<StationReader> m_reader;
+    // Before the reader, which runs on one of them and stops it when it goes.
     StationThreads m_stationThreads;
+    std::unique_ptr<StationReader> m_reader;
     PublishingTimers m_publishing;
     // After the timers, so that it goes before them.
     std::unique_ptr<OnlineServices> m_services;
