@@ -103,6 +103,7 @@ protected:
         DataLog dataLog(core(), dataFolder());
         DayRollover rollover(core(), dataFolder());
         int timedWorkStarts = 0;
+        StationThreads threads;
         ReaderContext context{
             m_handlers,
             buffer,
@@ -117,6 +118,8 @@ protected:
                                                         std::move(finished));
             },
             core().view(),
+            threads,
+            {},
         };
         Ws2300Reader ws2300(reader, context);
         ws2300.start();
