@@ -3,12 +3,10 @@
 
 #include "vantage_mode.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
 
 namespace brezmor {
 namespace {
@@ -38,13 +36,6 @@ BENCHMARK(BM_VantageDecodePage);
 // none of the real line's 19200 baud.
 void BM_VantageWholeArchiveDownload(benchmark::State& state)
 {
-    // The serial port wants an application object, as it has in the program.
-    int argc = 1;
-    char name[] = "brezmor_bench";
-    char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr)
-        application.emplace(argc, argv);
     QTemporaryDir folder;
     VantageSimulatorSettings settings;
     settings.archiveRecords = 2560;

@@ -12,7 +12,6 @@
 #include "stations/ws2300_reader.h"
 #include "ws2300_mode.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -108,13 +107,6 @@ constexpr std::array kCycle = {kWs2300IndoorTemp,       kWs2300OutdoorTemp,     
 // "wire_ms" is that cost, which no code of ours can shorten.
 void BM_Ws2300LiveCycleExchanges(benchmark::State& state)
 {
-    // The serial port wants an application object, as it has in the program.
-    int argc = 1;
-    char name[] = "brezmor_bench";
-    char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> application;
-    if (QCoreApplication::instance() == nullptr)
-        application.emplace(argc, argv);
     QTemporaryDir folder;
     PseudoTerminalOpen opened = PseudoTerminal::open(folder.filePath(QStringLiteral("ws2300")));
     if (std::holds_alternative<QString>(opened)) {
