@@ -38,7 +38,6 @@ public:
     // Moves the weather on to `now` a minute at a time (a moment before the
     // last one changes nothing) and returns it.
     const SimWeather& advanceTo(TDateTime now);
-    [[nodiscard]] const SimWeather& current() const { return m_weather; }
 
 private:
     void step(TDateTime time, double minutes);

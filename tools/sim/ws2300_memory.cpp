@@ -1,7 +1,5 @@
 #include "ws2300_memory.h"
 
-#include "stations/ws2300_decode.h"
-
 #include <QDate>
 #include <QTime>
 
@@ -31,12 +29,6 @@ std::vector<std::uint8_t> Ws2300Memory::read(std::uint16_t address, std::size_t 
     for (std::size_t k = 0; k < count; ++k)
         bytes[k] = static_cast<std::uint8_t>(nibble(address + 2 * k) | nibble(address + 2 * k + 1) << 4);
     return bytes;
-}
-
-void Ws2300Memory::setNibbles(std::uint16_t address, std::span<const std::uint8_t> nibbles)
-{
-    for (std::size_t i = 0; i < nibbles.size() && address + i < kNibbles; ++i)
-        m_nibbles[address + i] = nibbles[i] & 0x0F;
 }
 
 void Ws2300Memory::putBinary(std::uint16_t address, unsigned value, int digits)
@@ -90,7 +82,7 @@ void Ws2300Memory::putOutlook(int tendency, int forecast)
     putBinary(kWs2300TendencyForecast.address + 1, static_cast<unsigned>(tendency), 1);
 }
 
-void Ws2300Memory::putHistoryDetails(const HistoryDetails& details)
+void Ws2300Memory::putHistoryDetails(const Ws2300HistoryDetails& details)
 {
     const std::uint16_t address = kWs2300HistoryDetails.address;
     putBinary(address, static_cast<unsigned>(std::clamp(details.intervalMinutes - 1, 0, 0xFFF)), 3);
@@ -104,7 +96,7 @@ void Ws2300Memory::putHistoryDetails(const HistoryDetails& details)
     putBinary(address + 18, static_cast<unsigned>(details.count), 2);
 }
 
-void Ws2300Memory::putHistoryRecord(int index, const HistoryRecord& record)
+void Ws2300Memory::putHistoryRecord(int index, const Ws2300HistoryRecord& record)
 {
     const std::uint16_t address = Ws2300HistoryRecordField(index).address;
     const auto tenthsAbove30 = [](double tempC) { return Scaled(tempC + 30.0, 10.0, 0, 999); };
@@ -118,8 +110,8 @@ void Ws2300Memory::putHistoryRecord(int index, const HistoryRecord& record)
     putBinary(address + 5, static_cast<unsigned>(pressureAndHumidity), 5);
     putDecimal(address + 10, std::clamp(record.outdoorHumidityPct, 0, 99), 2);
     putBinary(address + 12, static_cast<unsigned>(std::llround(std::floor(record.rainMm / 0.518))) % 0x1000, 3);
-    putBinary(address + 15, static_cast<unsigned>(Scaled(record.windMs, 10.0, 0, 0xFFF)), 3);
-    putBinary(address + 18, Points(record.bearingDeg), 1);
+    putBinary(address + 15, static_cast<unsigned>(Scaled(record.windSpeedMs, 10.0, 0, 0xFFF)), 3);
+    putBinary(address + 18, Points(record.windDirectionDeg), 1);
 }
 
 }  // namespace brezmor

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/datetime.h"
+#include "stations/ws2300_decode.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace brezmor {
 
-// A WS2300's nibble memory, written as the station writes it and read as
-// the reader reads it: byte k of a read at address A is nibble A+2k in the
-// low half and nibble A+2k+1 in the high half. Values beyond what a field
-// holds are held at its limits, as the console shows them.
+// A WS2300's nibble memory, written as the station writes it (from the
+// values the reader's decoders give) and read as the reader reads it: byte
+// k of a read at address A is nibble A+2k in the low half and nibble A+2k+1
+// in the high half. Values beyond what a field holds are held at its
+// limits, as the console shows them.
 class Ws2300Memory {
 public:
     // Room for the history ring's last record and the nibble after it.
@@ -21,8 +21,6 @@ public:
 
     // What the station returns for a read; beyond the memory it reads zeros.
     [[nodiscard]] std::vector<std::uint8_t> read(std::uint16_t address, std::size_t count) const;
-    // Nibbles from `address` on, the first the lowest.
-    void setNibbles(std::uint16_t address, std::span<const std::uint8_t> nibbles);
 
     // Four decimal digits of hundredths, 30 °C below.
     void putTemperature(std::uint16_t address, double tempC);
@@ -35,28 +33,10 @@ public:
     // Tendency 0 steady, 1 rising, 2 falling; forecast 0 rainy, 1 cloudy, 2 sunny.
     void putOutlook(int tendency, int forecast);
 
-    struct HistoryDetails {
-        int intervalMinutes = 0;
-        int countdownMinutes = 0;
-        TDateTime latestTime = 0.0;
-        int latestIndex = 0;
-        int count = 0;
-    };
-    void putHistoryDetails(const HistoryDetails& details);
-
-    struct HistoryRecord {
-        double indoorTempC = 0.0;
-        double outdoorTempC = 0.0;
-        double absolutePressureHpa = 0.0;
-        int indoorHumidityPct = 0;
-        int outdoorHumidityPct = 0;
-        double rainMm = 0.0;
-        double windMs = 0.0;
-        double bearingDeg = 0.0;
-    };
+    void putHistoryDetails(const Ws2300HistoryDetails& details);
     // The record's 19 nibbles in ring slot `index`; the nibble after them
     // is the next slot's.
-    void putHistoryRecord(int index, const HistoryRecord& record);
+    void putHistoryRecord(int index, const Ws2300HistoryRecord& record);
 
 private:
     // `value` as `digits` nibbles, the lowest first.

@@ -179,7 +179,7 @@ void Ws2300Mode::logRecord(const SimWeather& weather)
 {
     m_latestSlot = NextSlot(m_latestSlot);
     m_count = std::min(m_count + 1, kWs2300HistorySlots);
-    m_memory.putHistoryRecord(m_latestSlot, Ws2300Memory::HistoryRecord{
+    m_memory.putHistoryRecord(m_latestSlot, Ws2300HistoryRecord{
                                                 weather.indoorTempC,
                                                 weather.outdoorTempC,
                                                 weather.relativePressureHpa - weather.pressureOffsetHpa,
@@ -194,7 +194,7 @@ void Ws2300Mode::logRecord(const SimWeather& weather)
 void Ws2300Mode::putDetails(TDateTime now)
 {
     const long long sinceLatest = MinuteNumber(now) - MinuteNumber(m_latestTime);
-    m_memory.putHistoryDetails(Ws2300Memory::HistoryDetails{
+    m_memory.putHistoryDetails(Ws2300HistoryDetails{
         m_options.intervalMinutes,
         static_cast<int>(std::max<long long>(1, m_options.intervalMinutes - sinceLatest)),
         m_latestTime,

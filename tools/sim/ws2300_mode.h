@@ -38,8 +38,6 @@ public:
 
     // For a test that sets the image before the run starts.
     [[nodiscard]] Ws2300Memory& memory() { return m_memory; }
-    // The logger's latest record, as its details give it.
-    [[nodiscard]] TDateTime latestRecordTime() const { return m_latestTime; }
 
     // What the station has done, safe to read while it runs.
     struct Counts {
