@@ -120,6 +120,7 @@ protected:
             core().view(),
             threads,
             {},
+            m_diagnostics->errors,
         };
         Ws2300Reader ws2300(reader, context);
         ws2300.start();
