@@ -1,5 +1,6 @@
 #include "sim_modes.h"
 
+#include "vantage_mode.h"
 #include "ws2300_mode.h"
 
 #include <array>
@@ -17,6 +18,30 @@ std::unique_ptr<SimMode> MakeWs2300(const SimOptions& options, TDateTime now)
     return std::make_unique<Ws2300Mode>(station, now);
 }
 
+// The Vantage console answers what it is asked and sends nothing unasked.
+class VantageMode final : public SimMode {
+public:
+    explicit VantageMode(VantageSimulatorSettings settings) : m_console(std::move(settings)) {}
+
+    std::vector<std::uint8_t> receive(std::span<const std::uint8_t> bytes, TDateTime) override
+    {
+        return m_console.receive(bytes);
+    }
+    std::vector<std::uint8_t> advance(TDateTime) override { return {}; }
+
+private:
+    VantageSimulator m_console;
+};
+
+std::unique_ptr<SimMode> MakeVantage(const SimOptions& options, TDateTime now)
+{
+    VantageSimulatorSettings console;
+    console.consoleTime = now;
+    console.archiveIntervalMinutes = options.intervalMinutes;
+    console.archiveRecords = options.historyRecords;
+    return std::make_unique<VantageMode>(console);
+}
+
 struct ModeRow {
     const char* name;
     std::unique_ptr<SimMode> (*make)(const SimOptions&, TDateTime);
@@ -24,6 +49,7 @@ struct ModeRow {
 
 constexpr std::array kModes = {
     ModeRow{"ws2300", MakeWs2300},
+    ModeRow{"vantage", MakeVantage},
 };
 
 }  // namespace
