@@ -59,6 +59,27 @@ void DrawPointer(QPainter& painter, const QPointF& centre, double length, double
     painter.drawPolygon(shape);
 }
 
+// The round face the gauge and the compass share, in the painter's state
+// they draw in: antialiased, saved by the caller.
+struct Dial {
+    QRectF face;
+    QPointF centre;
+    double radius = 0.0;
+};
+
+Dial DrawDialFace(QPainter& painter, const QRectF& area, const QColor& face)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    Dial dial;
+    dial.face = Square(area).adjusted(2, 2, -2, -2);
+    dial.centre = dial.face.center();
+    dial.radius = dial.face.width() / 2;
+    painter.setPen(QPen(Qt::darkGray, 2));
+    painter.setBrush(face);
+    painter.drawEllipse(dial.face);
+    return dial;
+}
+
 }  // namespace
 
 int WindGaugeScale(float latest, float gust)
@@ -69,13 +90,7 @@ int WindGaugeScale(float latest, float gust)
 void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& state)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF dial = Square(area).adjusted(2, 2, -2, -2);
-    const QPointF centre = dial.center();
-    const double radius = dial.width() / 2;
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.setBrush(state.face);
-    painter.drawEllipse(dial);
+    const auto [dial, centre, radius] = DrawDialFace(painter, area, state.face);
 
     QFont font = painter.font();
     font.setPointSizeF(std::max(6.0, radius / 9));
@@ -108,14 +123,8 @@ void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& 
 void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& state)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, state.background);
-    const QRectF dial = Square(area).adjusted(2, 2, -2, -2);
-    const QPointF centre = dial.center();
-    const double radius = dial.width() / 2;
-    painter.setPen(QPen(Qt::darkGray, 2));
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(dial);
+    const auto [dial, centre, radius] = DrawDialFace(painter, area, Qt::white);
 
     QFont font = painter.font();
     font.setBold(true);
