@@ -154,7 +154,7 @@ void DrawWindRose(QPainter& painter, const QRectF& area, const WindRoseState& st
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, state.background);
-    QFont font(QStringLiteral("Verdana"));
+    QFont font = painter.font();
     font.setPointSizeF(std::max(6.0, std::min(area.width(), area.height()) / 28));
     painter.setFont(font);
     const QFontMetricsF metrics(font);
