@@ -67,17 +67,50 @@ struct Dial {
     double radius = 0.0;
 };
 
-Dial DrawDialFace(QPainter& painter, const QRectF& area, const QColor& face)
+Dial DialIn(const QRectF& area)
 {
-    painter.setRenderHint(QPainter::Antialiasing);
     Dial dial;
     dial.face = Square(area).adjusted(2, 2, -2, -2);
     dial.centre = dial.face.center();
     dial.radius = dial.face.width() / 2;
+    return dial;
+}
+
+Dial DrawDialFace(QPainter& painter, const QRectF& area, const QColor& face)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Dial dial = DialIn(area);
     painter.setPen(QPen(Qt::darkGray, 2));
     painter.setBrush(face);
     painter.drawEllipse(dial.face);
     return dial;
+}
+
+// The rose's plot inside its compass-point captions, which set the margin.
+struct RosePlot {
+    QFont font;
+    double margin = 0.0;
+    QPointF centre;
+    double radius = 0.0;
+};
+
+RosePlot RosePlotIn(const QFont& base, const QRectF& area)
+{
+    RosePlot plot;
+    plot.font = base;
+    plot.font.setPointSizeF(std::max(6.0, std::min(area.width(), area.height()) / 28));
+    plot.margin = QFontMetricsF(plot.font).horizontalAdvance(QStringLiteral("NNW")) + 4;
+    const QRectF square = Square(area).adjusted(plot.margin, plot.margin, -plot.margin, -plot.margin);
+    plot.centre = square.center();
+    plot.radius = square.width() / 2;
+    return plot;
+}
+
+template <typename Drawing>
+void DrawBothLayers(QPainter& painter, const QRectF& area, const typename Drawing::State& state)
+{
+    Drawing::drawFace(painter, area, state);
+    Drawing::drawMoving(painter, area, state);
 }
 
 }  // namespace
@@ -87,7 +120,15 @@ int WindGaugeScale(float latest, float gust)
     return latest > 49.0f || gust > 49.0f ? 100 : 50;
 }
 
-void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& state)
+WindGaugeState WindGaugeDrawing::faceOf(WindGaugeState state)
+{
+    state.speed = 0.0f;
+    state.gust = 0.0f;
+    state.average = 0.0f;
+    return state;
+}
+
+void WindGaugeDrawing::drawFace(QPainter& painter, const QRectF& area, const WindGaugeState& state)
 {
     painter.save();
     const auto [dial, centre, radius] = DrawDialFace(painter, area, state.face);
@@ -111,7 +152,15 @@ void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& 
     painter.setPen(Qt::black);
     painter.drawText(QRectF(dial.left(), centre.y() + radius * 0.45, dial.width(), radius * 0.3), Qt::AlignCenter,
                      state.caption);
+    painter.restore();
+}
 
+void WindGaugeDrawing::drawMoving(QPainter& painter, const QRectF& area, const WindGaugeState& state)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto [dial, centre, radius] = DialIn(area);
+    const int scale = state.scale > 0 ? state.scale : 50;
     DrawMark(painter, centre, radius * 0.9, DialDegrees(std::round(state.gust), scale), Qt::red);
     DrawMark(painter, centre, radius * 0.9, DialDegrees(std::round(state.average), scale), Qt::blue);
     DrawPointer(painter, centre, radius * 0.82, radius * 0.05, DialDegrees(state.speed, scale), QColor(40, 40, 40));
@@ -120,7 +169,19 @@ void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& 
     painter.restore();
 }
 
-void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& state)
+void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& state)
+{
+    DrawBothLayers<WindGaugeDrawing>(painter, area, state);
+}
+
+CompassState CompassDrawing::faceOf(CompassState state)
+{
+    state.bearing = 0;
+    state.averageBearing = 0;
+    return state;
+}
+
+void CompassDrawing::drawFace(QPainter& painter, const QRectF& area, const CompassState& state)
 {
     painter.save();
     painter.fillRect(area, state.background);
@@ -140,6 +201,14 @@ void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& stat
             painter.drawText(QRectF(at.x() - 15, at.y() - 10, 30, 20), Qt::AlignCenter, CompassPoint(point == 0 ? 360 : int(degrees)));
         }
     }
+    painter.restore();
+}
+
+void CompassDrawing::drawMoving(QPainter& painter, const QRectF& area, const CompassState& state)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto [dial, centre, radius] = DialIn(area);
     if (state.averageBearing != 0)
         DrawPointer(painter, centre, radius * 0.55, radius * 0.1, state.averageBearing, QColor(60, 90, 200));
     if (state.bearing != 0)
@@ -149,19 +218,25 @@ void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& stat
     painter.restore();
 }
 
-void DrawWindRose(QPainter& painter, const QRectF& area, const WindRoseState& state)
+void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& state)
+{
+    DrawBothLayers<CompassDrawing>(painter, area, state);
+}
+
+WindRoseState WindRoseDrawing::faceOf(WindRoseState state)
+{
+    state.totals = {};
+    return state;
+}
+
+void WindRoseDrawing::drawFace(QPainter& painter, const QRectF& area, const WindRoseState& state)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, state.background);
-    QFont font = painter.font();
-    font.setPointSizeF(std::max(6.0, std::min(area.width(), area.height()) / 28));
+    const auto [font, margin, centre, radius] = RosePlotIn(painter.font(), area);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
-    const double margin = metrics.horizontalAdvance(QStringLiteral("NNW")) + 4;
-    const QRectF plot = Square(area).adjusted(margin, margin, -margin, -margin);
-    const QPointF centre = plot.center();
-    const double radius = plot.width() / 2;
 
     painter.setPen(QPen(QColor(90, 90, 90), 1));
     for (int ring = 1; ring <= 4; ++ring)
@@ -175,16 +250,29 @@ void DrawWindRose(QPainter& painter, const QRectF& area, const WindRoseState& st
         painter.drawText(QRectF(at.x() - margin / 2, at.y() - metrics.height() / 2, margin, metrics.height()),
                          Qt::AlignCenter, CompassPoint(axis == 0 ? 360 : static_cast<int>(std::lround(degrees + 0.1))));
     }
-    const float maximum = *std::max_element(state.totals.begin(), state.totals.end());
-    if (maximum > 0.0f) {
-        QPolygonF line;
-        for (int axis = 0; axis < kRoseAxes; ++axis)
-            line << Polar(centre, radius * state.totals[static_cast<std::size_t>(axis)] / maximum, axis * 22.5);
-        painter.setPen(QPen(Qt::red, 2));
-        painter.setBrush(QColor(255, 0, 0, 50));
-        painter.drawPolygon(line);
-    }
     painter.restore();
+}
+
+void WindRoseDrawing::drawMoving(QPainter& painter, const QRectF& area, const WindRoseState& state)
+{
+    const float maximum = *std::max_element(state.totals.begin(), state.totals.end());
+    if (maximum <= 0.0f)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const RosePlot plot = RosePlotIn(painter.font(), area);
+    QPolygonF line;
+    for (int axis = 0; axis < kRoseAxes; ++axis)
+        line << Polar(plot.centre, plot.radius * state.totals[static_cast<std::size_t>(axis)] / maximum, axis * 22.5);
+    painter.setPen(QPen(Qt::red, 2));
+    painter.setBrush(QColor(255, 0, 0, 50));
+    painter.drawPolygon(line);
+    painter.restore();
+}
+
+void DrawWindRose(QPainter& painter, const QRectF& area, const WindRoseState& state)
+{
+    DrawBothLayers<WindRoseDrawing>(painter, area, state);
 }
 
 void DrawMoon(QPainter& painter, const QRectF& area, const MoonState& state)
@@ -244,17 +332,30 @@ QImage RenderInstrument(QSize size, const std::function<void(QPainter&, const QR
     return image;
 }
 
-template <typename State, void (*Draw)(QPainter&, const QRectF&, const State&)>
-void Instrument<State, Draw>::paintEvent(QPaintEvent*)
+template <typename Drawing>
+void Instrument<Drawing>::paintEvent(QPaintEvent*)
 {
+    const State face = Drawing::faceOf(m_state);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (m_face.size() != pixels || m_face.devicePixelRatio() != ratio || !(face == m_faceDrawn)) {
+        m_face = QPixmap(pixels);
+        m_face.setDevicePixelRatio(ratio);
+        m_face.fill(Qt::transparent);
+        QPainter facePainter(&m_face);
+        facePainter.setFont(font());
+        Drawing::drawFace(facePainter, QRectF(rect()), face);
+        m_faceDrawn = face;
+    }
     QPainter painter(this);
-    Draw(painter, QRectF(rect()), m_state);
+    painter.drawPixmap(0, 0, m_face);
+    Drawing::drawMoving(painter, QRectF(rect()), m_state);
 }
 
-template class Instrument<WindGaugeState, DrawWindGauge>;
-template class Instrument<CompassState, DrawCompass>;
-template class Instrument<WindRoseState, DrawWindRose>;
-template class Instrument<MoonState, DrawMoon>;
+template class Instrument<WindGaugeDrawing>;
+template class Instrument<CompassDrawing>;
+template class Instrument<WindRoseDrawing>;
+template class Instrument<MoonDrawing>;
 
 Lamp::Lamp(QString caption, QColor litColour, QWidget* parent) : QWidget(parent), m_caption(std::move(caption))
 {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,8 @@ struct WindGaugeState {
     int scale = 50;
     QColor face = Qt::lightGray;
     QString caption;  // "Wind " + the wind unit
+
+    bool operator==(const WindGaugeState&) const = default;
 };
 
 // The dial runs to 100 once the latest speed or the gust is above 49, to 50
@@ -34,6 +37,8 @@ struct CompassState {
     int bearing = 0;  // the latest bearing; 0 is calm, no pointer
     int averageBearing = 0;
     QColor background = Qt::lightGray;
+
+    bool operator==(const CompassState&) const = default;
 };
 void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& state);
 
@@ -42,12 +47,16 @@ void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& stat
 struct WindRoseState {
     std::array<float, 16> totals{};
     QColor background = Qt::lightGray;
+
+    bool operator==(const WindRoseState&) const = default;
 };
 void DrawWindRose(QPainter& painter, const QRectF& area, const WindRoseState& state);
 
 struct MoonState {
     double fraction = 0.0;  // illuminated, positive while waxing
     bool southernHemisphere = false;  // the picture turned round
+
+    bool operator==(const MoonState&) const = default;
 };
 void DrawMoon(QPainter& painter, const QRectF& area, const MoonState& state);
 
@@ -61,15 +70,50 @@ void DrawLamp(QPainter& painter, const QRectF& area, const LampState& state);
 // ground.
 [[nodiscard]] QImage RenderInstrument(QSize size, const std::function<void(QPainter&, const QRectF&)>& draw);
 
-// The widget of an instrument: holds its state and paints it whole.
-template <typename State, void (*Draw)(QPainter&, const QRectF&, const State&)>
+// Each instrument drawn in two layers: a face that changes with the colours,
+// the units or the scale, and what moves with every reading. `faceOf` keeps
+// of a state only what the face shows. The Draw functions above paint both.
+struct WindGaugeDrawing {
+    using State = WindGaugeState;
+    static State faceOf(State state);
+    static void drawFace(QPainter& painter, const QRectF& area, const State& state);
+    static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
+};
+struct CompassDrawing {
+    using State = CompassState;
+    static State faceOf(State state);
+    static void drawFace(QPainter& painter, const QRectF& area, const State& state);
+    static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
+};
+struct WindRoseDrawing {
+    using State = WindRoseState;
+    static State faceOf(State state);
+    static void drawFace(QPainter& painter, const QRectF& area, const State& state);
+    static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
+};
+// The moon changes once an hour at most: all of it is face.
+struct MoonDrawing {
+    using State = MoonState;
+    static State faceOf(State state) { return state; }
+    static void drawFace(QPainter& painter, const QRectF& area, const State& state) { DrawMoon(painter, area, state); }
+    static void drawMoving(QPainter&, const QRectF&, const State&) {}
+};
+
+// The widget of an instrument. A reading repaints it several times a
+// second at most, so the face is kept as a picture and only the moving layer
+// is drawn each time; an unchanged state does not repaint at all.
+template <typename Drawing>
 class Instrument : public QWidget {
 public:
+    using State = typename Drawing::State;
+
     explicit Instrument(QSize size, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(size); }
 
     [[nodiscard]] const State& state() const { return m_state; }
     void setState(const State& state)
     {
+        if (state == m_state)
+            return;
         m_state = state;
         update();
     }
@@ -79,16 +123,18 @@ protected:
 
 private:
     State m_state;
+    QPixmap m_face;
+    State m_faceDrawn;
 };
 
-extern template class Instrument<WindGaugeState, DrawWindGauge>;
-extern template class Instrument<CompassState, DrawCompass>;
-extern template class Instrument<WindRoseState, DrawWindRose>;
-extern template class Instrument<MoonState, DrawMoon>;
-using WindGauge = Instrument<WindGaugeState, DrawWindGauge>;
-using Compass = Instrument<CompassState, DrawCompass>;
-using WindRose = Instrument<WindRoseState, DrawWindRose>;
-using MoonPicture = Instrument<MoonState, DrawMoon>;
+extern template class Instrument<WindGaugeDrawing>;
+extern template class Instrument<CompassDrawing>;
+extern template class Instrument<WindRoseDrawing>;
+extern template class Instrument<MoonDrawing>;
+using WindGauge = Instrument<WindGaugeDrawing>;
+using Compass = Instrument<CompassDrawing>;
+using WindRose = Instrument<WindRoseDrawing>;
+using MoonPicture = Instrument<MoonDrawing>;
 
 // A lamp with its caption beside it; a click on it is a signal.
 class Lamp final : public QWidget {

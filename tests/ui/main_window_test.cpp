@@ -416,5 +416,89 @@ TEST(Instruments, EveryInstrumentDrawsIntoAPicture)
     EXPECT_GT(drawn([&rose](QPainter& p, const QRectF& r) { DrawWindRose(p, r, rose); }), 800);
 }
 
+// The widgets keep their face as a picture and draw only what moves; after
+// any change, moving or of the face, they must show what the whole drawing
+// shows.
+template <typename Widget>
+void ExpectWidgetShowsTheWholeDrawing(const typename Widget::State& first, const typename Widget::State& second,
+                                      void (*draw)(QPainter&, const QRectF&, const typename Widget::State&))
+{
+    const QSize size(120, 120);
+    Widget widget(size);
+    const auto shown = [&widget, size] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    widget.setState(first);
+    static_cast<void>(shown());
+    widget.setState(second);
+    const QImage afterChange = shown();
+    const QImage whole = RenderInstrument(size, [&](QPainter& painter, const QRectF& area) { draw(painter, area, second); });
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = afterChange.pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            const int worst = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            differing += worst > 8 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Instruments, AWidgetAfterAChangeShowsTheWholeDrawingOfItsState)
+{
+    const WindGaugeState calm{3, 5, 2, 50, Qt::gray, "Wind m/s"};
+    WindGaugeState stronger = calm;
+    stronger.speed = 30;
+    WindGaugeState rescaled = calm;
+    rescaled.speed = 60;
+    rescaled.scale = 100;
+    WindGaugeState recaptioned = calm;
+    recaptioned.caption = "Wind mph";
+    {
+        SCOPED_TRACE("gauge needle");
+        ExpectWidgetShowsTheWholeDrawing<WindGauge>(calm, stronger, DrawWindGauge);
+    }
+    {
+        SCOPED_TRACE("gauge scale");
+        ExpectWidgetShowsTheWholeDrawing<WindGauge>(calm, rescaled, DrawWindGauge);
+    }
+    {
+        SCOPED_TRACE("gauge caption");
+        ExpectWidgetShowsTheWholeDrawing<WindGauge>(calm, recaptioned, DrawWindGauge);
+    }
+    {
+        SCOPED_TRACE("compass pointers");
+        ExpectWidgetShowsTheWholeDrawing<Compass>(CompassState{90, 120, Qt::gray}, CompassState{270, 250, Qt::gray},
+                                                  DrawCompass);
+    }
+    {
+        SCOPED_TRACE("compass colour");
+        ExpectWidgetShowsTheWholeDrawing<Compass>(CompassState{90, 120, Qt::gray}, CompassState{90, 120, Qt::yellow},
+                                                  DrawCompass);
+    }
+    WindRoseState east;
+    east.totals[4] = 3.0f;
+    WindRoseState west = east;
+    west.totals[12] = 9.0f;
+    WindRoseState greenWest = west;
+    greenWest.background = Qt::green;
+    {
+        SCOPED_TRACE("rose line");
+        ExpectWidgetShowsTheWholeDrawing<WindRose>(east, west, DrawWindRose);
+    }
+    {
+        SCOPED_TRACE("rose colour");
+        ExpectWidgetShowsTheWholeDrawing<WindRose>(west, greenWest, DrawWindRose);
+    }
+    {
+        SCOPED_TRACE("moon");
+        ExpectWidgetShowsTheWholeDrawing<MoonPicture>(MoonState{0.3, false}, MoonState{-0.8, false}, DrawMoon);
+    }
+}
+
 }  // namespace
 }  // namespace brezmor
