@@ -120,6 +120,7 @@ int WindGaugeScale(float latest, float gust)
     return latest > 49.0f || gust > 49.0f ? 100 : 50;
 }
 
+template <>
 WindGaugeState WindGaugeDrawing::faceOf(WindGaugeState state)
 {
     state.speed = 0.0f;
@@ -128,6 +129,7 @@ WindGaugeState WindGaugeDrawing::faceOf(WindGaugeState state)
     return state;
 }
 
+template <>
 void WindGaugeDrawing::drawFace(QPainter& painter, const QRectF& area, const WindGaugeState& state)
 {
     painter.save();
@@ -155,6 +157,7 @@ void WindGaugeDrawing::drawFace(QPainter& painter, const QRectF& area, const Win
     painter.restore();
 }
 
+template <>
 void WindGaugeDrawing::drawMoving(QPainter& painter, const QRectF& area, const WindGaugeState& state)
 {
     painter.save();
@@ -174,6 +177,7 @@ void DrawWindGauge(QPainter& painter, const QRectF& area, const WindGaugeState& 
     DrawBothLayers<WindGaugeDrawing>(painter, area, state);
 }
 
+template <>
 CompassState CompassDrawing::faceOf(CompassState state)
 {
     state.bearing = 0;
@@ -181,6 +185,7 @@ CompassState CompassDrawing::faceOf(CompassState state)
     return state;
 }
 
+template <>
 void CompassDrawing::drawFace(QPainter& painter, const QRectF& area, const CompassState& state)
 {
     painter.save();
@@ -204,6 +209,7 @@ void CompassDrawing::drawFace(QPainter& painter, const QRectF& area, const Compa
     painter.restore();
 }
 
+template <>
 void CompassDrawing::drawMoving(QPainter& painter, const QRectF& area, const CompassState& state)
 {
     painter.save();
@@ -223,12 +229,14 @@ void DrawCompass(QPainter& painter, const QRectF& area, const CompassState& stat
     DrawBothLayers<CompassDrawing>(painter, area, state);
 }
 
+template <>
 WindRoseState WindRoseDrawing::faceOf(WindRoseState state)
 {
     state.totals = {};
     return state;
 }
 
+template <>
 void WindRoseDrawing::drawFace(QPainter& painter, const QRectF& area, const WindRoseState& state)
 {
     painter.save();
@@ -253,6 +261,7 @@ void WindRoseDrawing::drawFace(QPainter& painter, const QRectF& area, const Wind
     painter.restore();
 }
 
+template <>
 void WindRoseDrawing::drawMoving(QPainter& painter, const QRectF& area, const WindRoseState& state)
 {
     const float maximum = *std::max_element(state.totals.begin(), state.totals.end());

@@ -73,24 +73,17 @@ void DrawLamp(QPainter& painter, const QRectF& area, const LampState& state);
 // Each instrument drawn in two layers: a face that changes with the colours,
 // the units or the scale, and what moves with every reading. `faceOf` keeps
 // of a state only what the face shows. The Draw functions above paint both.
-struct WindGaugeDrawing {
-    using State = WindGaugeState;
+// The functions are defined, one state at a time, beside the Draw functions.
+template <typename S>
+struct LayeredDrawing {
+    using State = S;
     static State faceOf(State state);
     static void drawFace(QPainter& painter, const QRectF& area, const State& state);
     static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
 };
-struct CompassDrawing {
-    using State = CompassState;
-    static State faceOf(State state);
-    static void drawFace(QPainter& painter, const QRectF& area, const State& state);
-    static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
-};
-struct WindRoseDrawing {
-    using State = WindRoseState;
-    static State faceOf(State state);
-    static void drawFace(QPainter& painter, const QRectF& area, const State& state);
-    static void drawMoving(QPainter& painter, const QRectF& area, const State& state);
-};
+using WindGaugeDrawing = LayeredDrawing<WindGaugeState>;
+using CompassDrawing = LayeredDrawing<CompassState>;
+using WindRoseDrawing = LayeredDrawing<WindRoseState>;
 // The moon changes once an hour at most: all of it is face.
 struct MoonDrawing {
     using State = MoonState;
