@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "program_folder.h"
+
 #include "core/diagnostics.h"
 #include "core/messages.h"
 #include "core/weather_core.h"
@@ -38,8 +40,7 @@ QString WithSlash(const QString& folder)
 // data, at the top of its file system, so they are deleted instead.
 bool HasDesktopTrash()
 {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
-    return QFileInfo(dataHome + QStringLiteral("/Trash")).isDir();
+    return QFileInfo(UserDataHome() + QStringLiteral("/Trash")).isDir();
 }
 
 void RemoveEntry(const QString& path)
@@ -123,7 +124,7 @@ bool Program::FormCreate()
     log.LogMessage(QStringLiteral("Brezmor %1 Build %2 startup").arg(versionText()).arg(BREZMOR_BUILD));
     log.LogMessage(QStringLiteral("{OSVI}"));
 
-    m_settings = std::make_unique<Settings>(m_programFolder + QStringLiteral("Brezmor.ini"), m_regional,
+    m_settings = std::make_unique<Settings>(m_programFolder + SettingsFileName(), m_regional,
                                             m_programFolder);
     for (const QString& problem : m_settings->load(m_clock.now()))
         log.LogMessage(problem);

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/regional.h"
 #include "program.h"
+#include "program_folder.h"
 #include "replay.h"
 #include "replay_file.h"
 #include "core/diagnostics.h"
@@ -64,7 +65,9 @@ void PrintUsage(FILE* stream)
                  "  --replay FILE   run the station messages of FILE on simulated time, then exit\n"
                  "  --demo DIR      run on DIR with a built-in simulated station (with\n"
                  "                  --headless, without windows)\n"
-                 "  --root DIR      use DIR as the program folder (settings, data, logs)\n"
+                 "  --root DIR      use DIR as the program folder (settings, data, logs);\n"
+                 "                  without it, the executable's own folder, or\n"
+                 "                  $XDG_DATA_HOME/brezmor when installed in the system\n"
                  "  --help          show this text\n"
                  "  --version       show the version\n");
 }
@@ -103,7 +106,7 @@ std::variant<Options, ExitCode> Parse(const QStringList& arguments)
     }
     Options options;
     options.root = parser.isSet(root) ? parser.value(root)
-                                      : QFileInfo(arguments.value(0)).absolutePath();
+                                      : DefaultProgramFolder(QFileInfo(arguments.value(0)).absolutePath(), UserDataHome());
     if (parser.isSet(headless))
         options.mode = Options::Mode::Headless;
     if (parser.isSet(replay)) {
