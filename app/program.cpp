@@ -16,6 +16,7 @@
 #include "platform/file_access.h"
 #include "services/online_services.h"
 #include "settings/settings.h"
+#include "web/web_publisher.h"
 
 #include <limits>
 
@@ -149,6 +150,7 @@ bool Program::FormCreate()
     });
     m_timedWork = std::make_unique<TimedWork>(*m_core, *m_dataLog, *m_rollover, *m_graphs);
     prepareOnlineServices();
+    prepareWebPublishing();
 
     m_core->DoSunAndMoon();
     m_core->records().ReadAllTimeRecords();
@@ -174,6 +176,17 @@ void Program::prepareOnlineServices()
     m_services = std::make_unique<OnlineServices>(context, ServiceSettings::from(*m_settings),
                                                   QSysInfo::machineHostName());
     m_services->attach(m_publishing.weatherUnderground, m_publishing.pwsWeather, m_publishing.aprs);
+}
+
+// Pages and the realtime file show live weather, like the online services.
+void Program::prepareWebPublishing()
+{
+    if (m_drive != ClockDrive::Live)
+        return;
+    m_web = std::make_unique<WebPublisher>(WebContext{m_core->view(), m_hub, m_clock, m_diagnostics->program,
+                                                      m_diagnostics->debug, m_diagnostics->losses, m_programFolder,
+                                                      versionText(), QString::number(BREZMOR_BUILD)});
+    m_web->attach(m_publishing.web, m_publishing.realtime);
 }
 
 const WeatherView& Program::view() const
@@ -272,6 +285,11 @@ void Program::armPublishingTimers()
     arm(m_publishing.pwsWeather, s.boolean(Setting::PwsEnabled), PublishingPeriodMs(s.integer(Setting::PwsInterval)));
     arm(m_publishing.aprs, s.boolean(Setting::AprsEnabled), PublishingPeriodMs(s.integer(Setting::AprsInterval)));
     arm(m_publishing.web, s.boolean(Setting::AutoUpdate), PublishingPeriodMs(s.integer(Setting::UpdateInterval)));
+    const int realtimeMs = s.integer(Setting::RealtimeInterval);
+    arm(m_publishing.realtime, s.boolean(Setting::EnableRealtime),
+        realtimeMs > 0 ? std::optional<int>(realtimeMs) : std::nullopt);
+    if (m_web)
+        m_web->setRealtimeEnabled(s.boolean(Setting::EnableRealtime));
     if (m_services)
         m_services->apply(ServiceSettings::from(s));
 }
@@ -289,6 +307,7 @@ void Program::FormClose()
     m_publishing.pwsWeather.stop();
     m_publishing.aprs.stop();
     m_publishing.web.stop();
+    m_publishing.realtime.stop();
     // A request under way is dropped.
     m_services.reset();
     m_diagnostics->debug.flush();

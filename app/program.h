@@ -27,6 +27,7 @@ class OnlineServices;
 class Settings;
 class ThreadToVCL;
 class TimedWork;
+class WebPublisher;
 class WeatherCore;
 class WeatherView;
 
@@ -107,16 +108,20 @@ public:
         QTimer pwsWeather;
         QTimer aprs;
         QTimer web;
+        QTimer realtime;
     };
     [[nodiscard]] PublishingTimers& publishingTimers() { return m_publishing; }
     // The uploads, APRS, wxnow.txt, xAP and MQTT; a live run only.
     [[nodiscard]] OnlineServices* onlineServices() { return m_services.get(); }
+    // The web pages and the realtime file; a live run only.
+    [[nodiscard]] WebPublisher* webPublisher() { return m_web.get(); }
 
     [[nodiscard]] static QString versionText();
 
 private:
     [[nodiscard]] ReaderContext readerContext();
     void prepareOnlineServices();
+    void prepareWebPublishing();
 
     // First, so that it outlives everything that raises its signals.
     EngineHub m_hub;
@@ -141,6 +146,7 @@ private:
     PublishingTimers m_publishing;
     // After the timers, so that it goes before them.
     std::unique_ptr<OnlineServices> m_services;
+    std::unique_ptr<WebPublisher> m_web;
     bool m_timedWorkStarted = false;
     bool m_closed = false;
 };

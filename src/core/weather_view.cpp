@@ -4,6 +4,7 @@
 #include "core/text_format.h"
 #include "core/weather_core.h"
 #include "core/wind.h"
+#include "platform/date_text.h"
 #include "settings/settings.h"
 
 namespace brezmor {
@@ -68,6 +69,110 @@ const SunMoonTexts& WeatherView::sunMoon() const
 QString WeatherView::locationName() const
 {
     return m_core.settings().text(Setting::LocName);
+}
+
+const WindHistory& WeatherView::windHistory() const
+{
+    return m_core.windHistory();
+}
+
+float WeatherView::humidex() const
+{
+    const CurrentConditions& c = conditions();
+    return static_cast<float>(Humidex(c.outdoorHumidity, units().UserTempToC(c.outdoorTemp)));
+}
+
+QString WeatherView::recordValueText(int index) const
+{
+    const Units& u = units();
+    const float value = record(index).value;
+    switch (index) {
+    case HighGustRecord:
+    case HighWindRecord:
+        return u.FormatWind(value);
+    case HighRainRateRecord:
+    case HighDailyRainRecord:
+    case HighHourlyRainRecord:
+    case HighMonthlyRainRecord:
+        return u.FormatRain(value);
+    case LowPressureRecord:
+    case HighPressureRecord:
+        return u.FormatPress(value);
+    default:
+        return u.FormatTemp(value);
+    }
+}
+
+QString WeatherView::locationDescription() const
+{
+    return m_core.settings().text(Setting::LocDesc);
+}
+
+QString WeatherView::latitudeText() const
+{
+    return m_core.settings().text(Setting::LatTxt);
+}
+
+QString WeatherView::longitudeText() const
+{
+    return m_core.settings().text(Setting::LonTxt);
+}
+
+int WeatherView::altitude() const
+{
+    return m_core.settings().integer(Setting::Altitude);
+}
+
+HeightUnit WeatherView::heightUnit() const
+{
+    return m_core.settings().boolean(Setting::AltitudeInFeet) ? HeightUnit::Feet : HeightUnit::Metres;
+}
+
+QString WeatherView::stationModel() const
+{
+    return m_core.settings().text(Setting::Model);
+}
+
+int WeatherView::stationTypeCode() const
+{
+    return m_core.settings().integer(Setting::Type);
+}
+
+QString WeatherView::forumUrl() const
+{
+    return m_core.settings().text(Setting::ForumURL);
+}
+
+QString WeatherView::webcamUrl() const
+{
+    return m_core.settings().text(Setting::WebcamURL);
+}
+
+int WeatherView::webUpdateIntervalMinutes() const
+{
+    return m_core.settings().integer(Setting::UpdateInterval);
+}
+
+int WeatherView::realtimeIntervalMs() const
+{
+    return m_core.settings().integer(Setting::RealtimeInterval);
+}
+
+int WeatherView::graphHours() const
+{
+    return m_core.settings().integer(Setting::GraphHours);
+}
+
+int WeatherView::rolloverHour() const
+{
+    return m_core.settings().integer(Setting::RolloverHour);
+}
+
+QDate WeatherView::recordsBeganDate() const
+{
+    const std::optional<TDateTime> began
+        = ParseDateTimeText(m_core.settings().text(Setting::StartDate), units().regional());
+    return began ? DateOf(*began) : QDate();
 }
 
 QStringList WeatherView::errorLines() const

@@ -4,9 +4,12 @@
 #include "astro/sun_moon.h"
 #include "core/conditions.h"
 #include "core/display.h"
+#include "core/meteo.h"
 #include "core/records.h"
 #include "core/units.h"
+#include "core/wind.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +58,37 @@ public:
     [[nodiscard]] const SunMoonTexts& sunMoon() const;
     // [Station] LocName, the station's name for reports and pages.
     [[nodiscard]] QString locationName() const;
+
+    // What the web pages and the realtime file show beyond the window's
+    // fields.
+    // The wind-rose entries in storage order, 0 to roseFill inclusive.
+    [[nodiscard]] const WindHistory& windHistory() const;
+    // Humidex of the outdoor temperature and humidity, on the °C scale.
+    [[nodiscard]] float humidex() const;
+    // A record's value in the units of its kind, as the records window shows it.
+    [[nodiscard]] QString recordValueText(int index) const;
+    // [Station] LocDesc, LatTxt and LonTxt (spaces already "&nbsp;").
+    [[nodiscard]] QString locationDescription() const;
+    [[nodiscard]] QString latitudeText() const;
+    [[nodiscard]] QString longitudeText() const;
+    // [Station] Altitude, in the height unit of the altitude and the cloud base.
+    [[nodiscard]] int altitude() const;
+    [[nodiscard]] HeightUnit heightUnit() const;
+    // [Station] Model, and the station type code (-1 for none).
+    [[nodiscard]] QString stationModel() const;
+    [[nodiscard]] int stationTypeCode() const;
+    // [Web Site] ForumURL and WebcamURL.
+    [[nodiscard]] QString forumUrl() const;
+    [[nodiscard]] QString webcamUrl() const;
+    // [FTP site] UpdateInterval (minutes) and RealtimeInterval (ms).
+    [[nodiscard]] int webUpdateIntervalMinutes() const;
+    [[nodiscard]] int realtimeIntervalMs() const;
+    // [Graphs] GraphHours.
+    [[nodiscard]] int graphHours() const;
+    // [Station] RolloverHour: 0 for midnight, 9 for 9 am (10 am in summer time).
+    [[nodiscard]] int rolloverHour() const;
+    // [Station] StartDate, read as a regional short date; invalid when unreadable.
+    [[nodiscard]] QDate recordsBeganDate() const;
 
     // The error log behind the error lamp.
     [[nodiscard]] QStringList errorLines() const;
