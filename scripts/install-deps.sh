@@ -13,6 +13,8 @@ packages=(
   tzdata locales dbus-daemon fonts-dejavu-core
   # the real window is tested once on a virtual X server, with a screenshot
   xvfb xauth xdotool imagemagick
+  # the generated web pages are opened once in a real browser, with screenshots
+  chromium
 )
 
 missing=()
