@@ -16,10 +16,10 @@ WebPublisher::WebPublisher(WebContext context) : m_context(std::move(context))
 
 void WebPublisher::attach(QTimer& web, QTimer& realtime)
 {
-    connect(&web, &QTimer::timeout, this, [this] { static_cast<void>(DoHTMLFiles()); });
+    connect(&web, &QTimer::timeout, this, [this] { DoHTMLFiles(); });
     connect(&realtime, &QTimer::timeout, this, [this] {
         if (m_realtimeEnabled)
-            static_cast<void>(writeRealtimeFile());
+            writeRealtimeFile();
     });
 }
 
