@@ -20,6 +20,11 @@ struct GoldenPage {
     QByteArray startDate;
 };
 
+void PrintTo(const GoldenPage& golden, std::ostream* out)
+{
+    *out << golden.name;
+}
+
 class GoldenPageTest : public ::testing::TestWithParam<GoldenPage> {};
 
 TEST_P(GoldenPageTest, EveryTagAfterAReplayedDayGivesTheExpectedPage)
