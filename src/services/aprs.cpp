@@ -124,7 +124,7 @@ QString WxNowText(const WeatherView& view, TDateTime localNow)
 void WriteWxNowFile(const ServiceContext& context)
 {
     const QString text = WxNowText(context.view, context.clock.now());
-    if (WriteFileAtomically(context.programFolder + QStringLiteral("wxnow.txt"), toWindows1252(text)))
+    if (WriteFileAtomically(context.programFolder + QStringLiteral("wxnow.txt"), toWindows1252(text), Durability::RenamedOnly))
         context.debugLog.writeLine(LongTimeNow(context) + QStringLiteral(" WXNow File Error"));
 }
 

@@ -72,7 +72,7 @@ QByteArray RealtimeLine(const TagContext& context)
 
 std::optional<QString> WriteRealtimeFile(const QString& path, const TagContext& context)
 {
-    return WriteFileAtomically(path, RealtimeLine(context));
+    return WriteFileAtomically(path, RealtimeLine(context), Durability::RenamedOnly);
 }
 
 }  // namespace brezmor

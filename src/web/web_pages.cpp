@@ -56,7 +56,7 @@ std::optional<QString> ProcessTemplateFile(const QString& templatePath, const QS
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return templatePath + QStringLiteral(": ") + file.errorString();
-    if (const std::optional<QString> problem = WriteFileAtomically(pagePath, ProcessTemplate(text, context)))
+    if (const std::optional<QString> problem = WriteFileAtomically(pagePath, ProcessTemplate(text, context), Durability::RenamedOnly))
         return pagePath + QStringLiteral(": ") + *problem;
     return std::nullopt;
 }
