@@ -154,8 +154,10 @@ constexpr std::array<SettingDefinition, kSettingCount> kTable{
     readOnly(flag(S::StationLogging, kStation, "Logging", false)),
     readOnly(flag(S::SpecialLog, kStation, "SpecialLog", false)),
 
-    text(S::ForumURL, kWebSite, "ForumURL", "https://forum.brezmor.example/"),
-    text(S::WebcamURL, kWebSite, "WebcamURL", "https://www.brezmor.example/webcam.html"),
+    // Empty until the owner names them: the pages then offer no link to an
+    // address that is not theirs.
+    text(S::ForumURL, kWebSite, "ForumURL"),
+    text(S::WebcamURL, kWebSite, "WebcamURL"),
 
     text(S::Host, kFtp, "Host"),
     integer(S::FtpPort, kFtp, "Port", 21),
