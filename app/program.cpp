@@ -251,7 +251,7 @@ void Program::startStation(const ReaderFactory& makeReader, bool timedWorkAtOnce
         m_core->setStationNeeds(NeedsOf(m_reader->abilities()));
         m_reader->start();
     }
-    m_timedWork->setStationStarted(true);
+    m_timedWork->setStationStarted(!m_reader || m_reader->stationStarted());
     if (timedWorkAtOnce && !(m_reader && m_reader->startsTimedWork()))
         StartTimedWork();
 }

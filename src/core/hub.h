@@ -3,6 +3,7 @@
 #include "alarms/alarms.h"
 #include "core/display.h"
 #include "core/records.h"
+#include "core/sensor_battery.h"
 
 #include <QDate>
 #include <QMetaMethod>
@@ -79,6 +80,8 @@ Q_SIGNALS:
     void stationMessage(QString text);
     // A reader's diagnostic line for the debug window.
     void debugWindowLine(QString line);
+    // A sensor reported its battery: `percent` full (0-100).
+    void sensorBatteryChanged(brezmor::SensorBattery sensor, int percent);
     // The minute clock finished a minute's work (station or not).
     void minutePassed();
     // The online services' progress: the text of a status-bar panel (1 APRS,

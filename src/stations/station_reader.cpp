@@ -6,6 +6,7 @@
 #include "stations/demo_station.h"
 #include "stations/easyweather.h"
 #include "stations/fineoffset_reader.h"
+#include "stations/oregon_reader.h"
 #include "stations/vantage/vantage_reader.h"
 #include "stations/ws2300_reader.h"
 #include "usb/hidapi_transport.h"
@@ -129,11 +130,12 @@ std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings,
         return std::make_unique<VantageReader>(settings, context, MakeVantageConsoleFactory());
     case StationType::Wmr928:
     case StationType::Wm918:
-        break;
+        if (settings.serialDevice.isEmpty()) {
+            context.programLog.LogMessage(QStringLiteral("Oregon: No serial port set; running without readings"));
+            return nullptr;
+        }
+        return std::make_unique<OregonReader>(settings, context);
     }
-    context.programLog.LogMessage(
-        QStringLiteral("No reader for station type %1 in this version; running without readings")
-            .arg(static_cast<int>(settings.type)));
     return nullptr;
 }
 

@@ -139,14 +139,18 @@ public:
     // Whether the reader's start calls ReaderContext::startTimedWork itself
     // (after a catch-up); otherwise the station start-up does it at once.
     [[nodiscard]] virtual bool startsTimedWork() const { return false; }
+    // Whether, once start() has returned, the station counts as started (the
+    // minute clock's station work runs); not after an Oregon port that
+    // could not be opened.
+    [[nodiscard]] virtual bool stationStarted() const { return true; }
 };
 
 // What the owner is told when a station's serial port cannot be opened; the
 // port's own error follows it.
 [[nodiscard]] QString CannotOpenSerialPortText();
 
-// The reader of the configured type, or none when this version has no
-// reader for it (a line in the program log says so).
+// The reader of the configured type, or none: no station type, or a serial
+// station without a port (a line in the program log says so).
 [[nodiscard]] std::unique_ptr<StationReader> MakeStationReader(const ReaderSettings& settings, ReaderContext& context);
 
 // The built-in simulated station of the demo mode.

@@ -169,6 +169,9 @@ MainWindow::MainWindow(const WeatherView& view, EngineHub& hub, const Clock& clo
     connect(&m_hub, &EngineHub::catchUpProgress, this, &MainWindow::catchUpProgress);
     connect(&m_hub, &EngineHub::catchUpFinished, this, &MainWindow::catchUpFinished);
     connect(&m_hub, &EngineHub::stationMessage, this, &MainWindow::showStationMessage);
+    connect(&m_hub, &EngineHub::sensorBatteryChanged, this, [this](SensorBattery sensor, int percent) {
+        m_sensorBatteryBars[static_cast<std::size_t>(sensor)]->setValue(percent);
+    });
     connect(&m_hub, &EngineHub::statusPanelChanged, this, [this](int panel, const QString& text) {
         if (panel >= 0 && panel < static_cast<int>(m_statusPanels.size()))
             m_statusPanels[static_cast<std::size_t>(panel)]->setText(text);
@@ -464,7 +467,8 @@ QGroupBox* MainWindow::buildStatus()
     m_batteryLabel->setObjectName(QStringLiteral("BatteryLabel"));
     layout->addWidget(m_batteryLabel, 2, 0);
     layout->addWidget(addFigure(Display::ConsoleBattery, "conbat", box), 2, 1);
-    int row = 3;
+    constexpr int kFirstBarRow = 3;
+    int row = kFirstBarRow;
     for (const auto& [caption, name] : {std::pair{"Rain", "RainBatt"}, std::pair{"Wind", "WindBatt"},
                                         std::pair{"Temp", "TempBatt"}, std::pair{"Indoor", "IndoorBatt"}}) {
         auto* label = new QLabel(QString::fromLatin1(caption), box);
@@ -474,6 +478,7 @@ QGroupBox* MainWindow::buildStatus()
         bar->setValue(0);
         bar->setTextVisible(false);
         bar->setMaximumHeight(12);
+        m_sensorBatteryBars[static_cast<std::size_t>(row - kFirstBarRow)] = bar;
         layout->addWidget(label, row, 0);
         layout->addWidget(bar, row++, 1);
         m_batteryBars.insert(m_batteryBars.end(), {label, bar});

@@ -163,6 +163,8 @@ private:
     QGroupBox* m_solarBox = nullptr;
     QLabel* m_batteryLabel = nullptr;
     std::vector<QWidget*> m_batteryBars;
+    // The sensor battery bars alone, in SensorBattery order.
+    std::array<QProgressBar*, 4> m_sensorBatteryBars{};
     QLabel* m_clockLabel = nullptr;
     WindGauge* m_gauge = nullptr;
     Compass* m_compass = nullptr;

@@ -37,6 +37,8 @@ void PrintUsage(FILE* stream)
                  "  --seed N                seed of the weather (default 1)\n"
                  "  --drop-rate R           chance (0..1) that each byte the station sends is lost\n"
                  "  --bad-echo-rate R       chance (0..1) that a command is acknowledged wrongly\n"
+                 "  --noise-rate R          chance (0..1) that random bytes go before a frame sent unasked\n"
+                 "  --bad-checksum-rate R   chance (0..1) that a frame sent unasked has a wrong checksum\n"
                  "  --silent-after SECONDS  the station stops answering after this long\n",
                  qPrintable(SimModeNames().join(QStringLiteral(", "))));
 }
@@ -72,6 +74,8 @@ std::variant<Parsed, QString> Parse(const QStringList& arguments)
         {QStringLiteral("seed"), {}, QStringLiteral("N")},
         {QStringLiteral("drop-rate"), {}, QStringLiteral("R")},
         {QStringLiteral("bad-echo-rate"), {}, QStringLiteral("R")},
+        {QStringLiteral("noise-rate"), {}, QStringLiteral("R")},
+        {QStringLiteral("bad-checksum-rate"), {}, QStringLiteral("R")},
         {QStringLiteral("silent-after"), {}, QStringLiteral("SECONDS")},
     });
     if (!parser.parse(arguments))
@@ -93,6 +97,8 @@ std::variant<Parsed, QString> Parse(const QStringList& arguments)
              ReadNumber(parser, QStringLiteral("seed"), 0, 4294967295.0, options.seed),
              ReadNumber(parser, QStringLiteral("drop-rate"), 0, 1, options.faults.dropRate),
              ReadNumber(parser, QStringLiteral("bad-echo-rate"), 0, 1, options.faults.badEchoRate),
+             ReadNumber(parser, QStringLiteral("noise-rate"), 0, 1, options.faults.noiseRate),
+             ReadNumber(parser, QStringLiteral("bad-checksum-rate"), 0, 1, options.faults.badChecksumRate),
              ReadNumber(parser, QStringLiteral("silent-after"), 0, 1e9, silentAfterSeconds),
          }) {
         if (problem)

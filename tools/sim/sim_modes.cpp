@@ -1,5 +1,6 @@
 #include "sim_modes.h"
 
+#include "oregon_mode.h"
 #include "vantage_mode.h"
 #include "ws2300_mode.h"
 
@@ -42,6 +43,26 @@ std::unique_ptr<SimMode> MakeVantage(const SimOptions& options, TDateTime now)
     return std::make_unique<VantageMode>(console);
 }
 
+OregonMode::Options OregonOptions(OregonConsole console, const SimOptions& options)
+{
+    OregonMode::Options station;
+    station.console = console;
+    station.seed = options.seed;
+    station.noiseRate = options.faults.noiseRate;
+    station.badChecksumRate = options.faults.badChecksumRate;
+    return station;
+}
+
+std::unique_ptr<SimMode> MakeWmr928(const SimOptions& options, TDateTime now)
+{
+    return std::make_unique<OregonMode>(OregonOptions(OregonConsole::Wmr928, options), now);
+}
+
+std::unique_ptr<SimMode> MakeWm918(const SimOptions& options, TDateTime now)
+{
+    return std::make_unique<OregonMode>(OregonOptions(OregonConsole::Wm918, options), now);
+}
+
 struct ModeRow {
     const char* name;
     std::unique_ptr<SimMode> (*make)(const SimOptions&, TDateTime);
@@ -50,6 +71,8 @@ struct ModeRow {
 constexpr std::array kModes = {
     ModeRow{"ws2300", MakeWs2300},
     ModeRow{"vantage", MakeVantage},
+    ModeRow{"wmr928", MakeWmr928},
+    ModeRow{"wm918", MakeWm918},
 };
 
 }  // namespace

@@ -19,6 +19,10 @@ struct SimFaults {
     double dropRate = 0.0;
     // The chance that a command is acknowledged wrongly.
     double badEchoRate = 0.0;
+    // Stations that send unasked: the chance that a burst of noise goes
+    // before a frame, and that a frame's checksum is wrong.
+    double noiseRate = 0.0;
+    double badChecksumRate = 0.0;
     // From this long after the start the station answers nothing more.
     std::optional<std::chrono::milliseconds> silentAfter;
     unsigned seed = 1;
