@@ -280,6 +280,22 @@ TEST_F(MainWindowTest, WhatEachStationTypeShows)
     }
 }
 
+TEST_F(MainWindowTest, EachSensorBatteryReachesItsOwnBar)
+{
+    DesktopOptions options;
+    options.stationType = 2;
+    const auto window = makeWindow(options);
+    Q_EMIT m_hub.sensorBatteryChanged(SensorBattery::Temperature, 80);
+    Q_EMIT m_hub.sensorBatteryChanged(SensorBattery::Rain, 6);
+    const auto bar = [&window](const char* name) {
+        return window->findChild<QProgressBar*>(QString::fromLatin1(name))->value();
+    };
+    EXPECT_EQ(bar("RainBatt"), 6);
+    EXPECT_EQ(bar("WindBatt"), 0);
+    EXPECT_EQ(bar("TempBatt"), 80);
+    EXPECT_EQ(bar("IndoorBatt"), 0);
+}
+
 TEST_F(MainWindowTest, AFailedAverageBearingShowsErrorAndKeepsTheHeadingSetting)
 {
     const auto window = makeWindow();
