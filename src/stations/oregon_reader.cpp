@@ -19,11 +19,6 @@ const SerialSettings kLineSettings{9600, 8, SerialParity::None, SerialStopBits::
 // Enough for what arrives between two events at 9600 baud.
 constexpr std::size_t kReadChunk = 256;
 
-template <typename... Callables>
-struct Overloaded : Callables... {
-    using Callables::operator()...;
-};
-
 }  // namespace
 
 OregonDataAvailable OregonDataAvailableFor(StationType type)
@@ -124,33 +119,27 @@ void OregonReceiver::handOver(const Wmr928Reading& reading)
     QuantityHandlers& h = m_context.handlers;
     const Units& units = m_context.units;
     const TDateTime now = m_context.clock.now();
-    std::visit(Overloaded{
-                   [&](const Wmr928Wind& wind) {
-                       h.DoWind(wind.directionDeg, units.WindMSToUser(wind.gustMs),
-                                units.WindMSToUser(wind.averageMs), now);
-                       h.DoWindChill(units.TempCToUser(static_cast<float>(wind.windChillC)), now);
-                   },
-                   [&](const Wmr928Rain& rain) {
-                       h.DoRain(units.RainMMToUser(static_cast<float>(rain.totalMm)),
-                                units.RainMMToUser(static_cast<float>(rain.rateMmPerHour)), now);
-                   },
-                   [&](const Wmr928Outdoor& outdoor) {
-                       h.DoOutsideHumidity(outdoor.humidityPct);
-                       h.DoOutsideTemp(units.TempCToUser(outdoor.tempC), now);
-                       h.DoOutsideDewpoint(units.TempCToUser(static_cast<float>(outdoor.dewPointC)));
-                   },
-                   [&](const Wmr928Indoor& indoor) {
-                       h.DoInsideTemp(units.TempCToUser(indoor.tempC));
-                       h.DoInsideHumidity(indoor.humidityPct);
-                       handOverPressure(indoor.pressureHpa, now);
-                       // Both indoor frames go through DoForecast, so the
-                       // forecast reads the same whichever frame brought it
-                       // and the program's own forecast is kept when chosen.
-                       if (indoor.forecast)
-                           h.DoForecast(*indoor.forecast);
-                   },
-               },
-               reading.values);
+    if (const auto* wind = std::get_if<Wmr928Wind>(&reading.values)) {
+        h.DoWind(wind->directionDeg, units.WindMSToUser(wind->gustMs), units.WindMSToUser(wind->averageMs), now);
+        h.DoWindChill(units.TempCToUser(static_cast<float>(wind->windChillC)), now);
+    } else if (const auto* rain = std::get_if<Wmr928Rain>(&reading.values)) {
+        h.DoRain(units.RainMMToUser(static_cast<float>(rain->totalMm)),
+                 units.RainMMToUser(static_cast<float>(rain->rateMmPerHour)), now);
+    } else if (const auto* outdoor = std::get_if<Wmr928Outdoor>(&reading.values)) {
+        h.DoOutsideHumidity(outdoor->humidityPct);
+        h.DoOutsideTemp(units.TempCToUser(outdoor->tempC), now);
+        h.DoOutsideDewpoint(units.TempCToUser(static_cast<float>(outdoor->dewPointC)));
+    } else {
+        const auto& indoor = std::get<Wmr928Indoor>(reading.values);
+        h.DoInsideTemp(units.TempCToUser(indoor.tempC));
+        h.DoInsideHumidity(indoor.humidityPct);
+        handOverPressure(indoor.pressureHpa, now);
+        // Both indoor frames go through DoForecast, so the forecast reads
+        // the same whichever frame brought it, and the program's own
+        // forecast stays when the owner chose it.
+        if (indoor.forecast)
+            h.DoForecast(*indoor.forecast);
+    }
     Q_EMIT m_context.hub.sensorBatteryChanged(reading.sensor, OregonBatteryPercent(reading.batteryLevel));
     h.DoStatusPanel();
 }
@@ -160,33 +149,26 @@ void OregonReceiver::handOver(const Wm918Reading& reading)
     QuantityHandlers& h = m_context.handlers;
     const Units& units = m_context.units;
     const TDateTime now = m_context.clock.now();
-    std::visit(Overloaded{
-                   [&](const Wm918Humidity& humidity) {
-                       h.DoInsideHumidity(humidity.indoorPct);
-                       h.DoOutsideHumidity(humidity.outdoorPct);
-                   },
-                   [&](const Wm918Temperatures& temperatures) {
-                       if (temperatures.outdoorC)
-                           h.DoOutsideTemp(units.TempCToUser(*temperatures.outdoorC), now);
-                       h.DoInsideTemp(units.TempCToUser(temperatures.indoorC));
-                   },
-                   [&](const Wm918Pressure& pressure) {
-                       h.DoOutsideDewpoint(units.TempCToUser(static_cast<float>(pressure.dewPointC)));
-                       handOverPressure(pressure.pressureHpa, now);
-                       h.DoForecast(pressure.forecast);
-                   },
-                   [&](const Wm918Rain& rain) {
-                       h.DoRain(units.RainMMToUser(static_cast<float>(rain.totalMm)),
-                                units.RainMMToUser(static_cast<float>(rain.rateMmPerHour)), now);
-                   },
-                   [&](const Wm918Wind& wind) {
-                       h.DoWind(wind.directionDeg, units.WindMSToUser(wind.gustMs),
-                                units.WindMSToUser(wind.averageMs), now);
-                       if (wind.windChillC)
-                           h.DoWindChill(units.TempCToUser(static_cast<float>(*wind.windChillC)), now);
-                   },
-               },
-               reading);
+    if (const auto* humidity = std::get_if<Wm918Humidity>(&reading)) {
+        h.DoInsideHumidity(humidity->indoorPct);
+        h.DoOutsideHumidity(humidity->outdoorPct);
+    } else if (const auto* temperatures = std::get_if<Wm918Temperatures>(&reading)) {
+        if (temperatures->outdoorC)
+            h.DoOutsideTemp(units.TempCToUser(*temperatures->outdoorC), now);
+        h.DoInsideTemp(units.TempCToUser(temperatures->indoorC));
+    } else if (const auto* pressure = std::get_if<Wm918Pressure>(&reading)) {
+        h.DoOutsideDewpoint(units.TempCToUser(static_cast<float>(pressure->dewPointC)));
+        handOverPressure(pressure->pressureHpa, now);
+        h.DoForecast(pressure->forecast);
+    } else if (const auto* rain = std::get_if<Wm918Rain>(&reading)) {
+        h.DoRain(units.RainMMToUser(static_cast<float>(rain->totalMm)),
+                 units.RainMMToUser(static_cast<float>(rain->rateMmPerHour)), now);
+    } else {
+        const auto& wind = std::get<Wm918Wind>(reading);
+        h.DoWind(wind.directionDeg, units.WindMSToUser(wind.gustMs), units.WindMSToUser(wind.averageMs), now);
+        if (wind.windChillC)
+            h.DoWindChill(units.TempCToUser(static_cast<float>(*wind.windChillC)), now);
+    }
     h.DoStatusPanel();
 }
 
