@@ -53,7 +53,8 @@ void OregonReceiver::receive(std::span<const std::uint8_t> bytes)
     using Action = OregonDataAvailable::Action;
     switch (m_onData.action) {
     case Action::Wmr928Frames:
-        toDebugWindow(QStringLiteral("Handle data, count=%1").arg(bytes.size()));
+        if (debugWindowOpen())
+            m_context.hub.postDebugWindowLine(QStringLiteral("Handle data, count=%1").arg(bytes.size()));
         for (const std::uint8_t byte : bytes) {
             if (const auto frame = m_wmr928.take(byte))
                 takeWmr928Frame(*frame);
@@ -75,19 +76,23 @@ void OregonReceiver::receive(std::span<const std::uint8_t> bytes)
 
 void OregonReceiver::readFailed(const QString& why)
 {
-    toDebugWindow(QStringLiteral("GetChar error"));
+    if (debugWindowOpen())
+        m_context.hub.postDebugWindowLine(QStringLiteral("GetChar error"));
     m_context.debugLog.writeLine(why);
 }
 
 bool OregonReceiver::checked(std::span<const std::uint8_t> frame, const OregonFrameCheck& check)
 {
-    toDebugWindow(OregonFrameHex(frame));
-    if (check.verdict == OregonFrameCheck::Verdict::Sound) {
-        toDebugWindow(QStringLiteral("crc OK"));
-        return true;
+    const bool sound = check.verdict == OregonFrameCheck::Verdict::Sound;
+    if (debugWindowOpen()) {
+        EngineHub& hub = m_context.hub;
+        hub.postDebugWindowLine(OregonFrameHex(frame));
+        hub.postDebugWindowLine(sound ? QStringLiteral("crc OK")
+                                      : QStringLiteral("crc bad, got %1 expected %2")
+                                            .arg(check.received)
+                                            .arg(check.computed));
     }
-    toDebugWindow(QStringLiteral("crc bad, got %1 expected %2").arg(check.received).arg(check.computed));
-    return false;
+    return sound;
 }
 
 void OregonReceiver::takeWmr928Frame(std::span<const std::uint8_t> frame)
@@ -175,12 +180,6 @@ void OregonReceiver::handOver(const Wm918Reading& reading)
 bool OregonReceiver::debugWindowOpen() const
 {
     return m_context.hub.debugWindowFollowed();
-}
-
-void OregonReceiver::toDebugWindow(const QString& line)
-{
-    if (debugWindowOpen())
-        m_context.hub.postDebugWindowLine(line);
 }
 
 OregonReader::OregonReader(ReaderSettings settings, const ReaderContext& context, LinkMaker makeLink,

@@ -69,8 +69,9 @@ private:
     void handOver(const Wmr928Reading& reading);
     void handOver(const Wm918Reading& reading);
     void handOverPressure(int pressureHpa, TDateTime now);
+    // The lines are made only while it is: a frame's hex costs more than
+    // its decoding.
     [[nodiscard]] bool debugWindowOpen() const;
-    void toDebugWindow(const QString& line);
 
     const OregonDataAvailable m_onData;
     Context m_context;
