@@ -182,14 +182,12 @@ bool OregonReceiver::debugWindowOpen() const
     return m_context.hub.debugWindowFollowed();
 }
 
-OregonReader::OregonReader(ReaderSettings settings, const ReaderContext& context, LinkMaker makeLink,
-                           QObject* parent)
+OregonReader::OregonReader(ReaderSettings settings, const ReaderContext& context, QObject* parent)
     : QObject(parent),
       m_settings(std::move(settings)),
       m_programLog(context.programLog),
       m_hub(context.hub),
       m_startTimedWork(context.startTimedWork),
-      m_makeLink(makeLink ? std::move(makeLink) : LinkMaker([] { return std::make_unique<QtSerialLink>(); })),
       m_receiver(m_settings.type, OregonReceiver::Context{context.handlers, m_settings.units, context.clock,
                                                           context.hub, context.debugLog, context.pressureTrendText})
 {
@@ -209,7 +207,7 @@ void OregonReader::start()
 {
     const QString device = m_settings.serialDevice;
     m_programLog.LogMessage(logPrefix() + QStringLiteral("Attempting open on ") + device);
-    m_link = m_makeLink();
+    m_link = std::make_unique<QtSerialLink>();
     if (const SerialStatus failure = m_link->open(device, kLineSettings)) {
         m_link.reset();
         const QString text = CannotOpenSerialPortText();

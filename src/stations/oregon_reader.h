@@ -17,7 +17,7 @@ class Clock;
 class DebugLog;
 class EngineHub;
 class QuantityHandlers;
-class SerialLink;
+class QtSerialLink;
 class Units;
 
 // What the Oregon port's data-available event does for the station type the
@@ -88,10 +88,7 @@ private:
 class OregonReader final : public QObject, public StationReader {
     Q_OBJECT
 public:
-    // `makeLink` makes the port, by default a QtSerialLink.
-    using LinkMaker = std::function<std::unique_ptr<SerialLink>()>;
-    OregonReader(ReaderSettings settings, const ReaderContext& context, LinkMaker makeLink = {},
-                 QObject* parent = nullptr);
+    OregonReader(ReaderSettings settings, const ReaderContext& context, QObject* parent = nullptr);
     ~OregonReader() override;
 
     void start() override;
@@ -108,9 +105,8 @@ private:
     ProgramLog& m_programLog;
     EngineHub& m_hub;
     std::function<void()> m_startTimedWork;
-    LinkMaker m_makeLink;
     OregonReceiver m_receiver;
-    std::unique_ptr<SerialLink> m_link;
+    std::unique_ptr<QtSerialLink> m_link;
     bool m_portOpen = false;
     // A read may raise the data-available event again from inside itself;
     // the loop already under way takes those bytes.
