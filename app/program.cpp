@@ -10,6 +10,7 @@
 #include "logging/day_rollover.h"
 #include "logging/minute_clock.h"
 #include "logging/rain_totals.h"
+#include "logging/recent_graph_data.h"
 #include "logging/recent_samples.h"
 #include "logging/timed_work.h"
 #include "platform/clock.h"
@@ -141,13 +142,16 @@ bool Program::FormCreate()
     m_threadToVcl = std::make_unique<ThreadToVCL>(
         *m_core, [&log](const QString& line) { log.LogMessage(line); },
         [&log](const QString& error) { log.LogMessage(error); });
-    m_graphs = std::make_unique<GraphData>();
+    m_graphs = std::make_unique<GraphData>(&m_hub);
     m_dataLog = std::make_unique<DataLog>(*m_core, m_dataFolder);
     m_rollover = std::make_unique<DayRollover>(*m_core, m_dataFolder);
     connect(&m_hub, &EngineHub::dayFinished, this, [this](const FinishedDay& day) {
         m_graphs->addDay(ToDateTime(day.date), day.lowTemp, day.highTemp, day.averageTemp, day.rainToday);
-        Q_EMIT m_hub.graphPointsAdded(GraphUpdate::Day);
     });
+    // A catch-up wrote data-log lines and summary lines the charts have not
+    // seen: they are read again from the files.
+    connect(&m_hub, &EngineHub::catchUpFinished, this,
+            [this] { LoadRecentGraphData(*m_core, m_dataFolder, *m_graphs); });
     m_timedWork = std::make_unique<TimedWork>(*m_core, *m_dataLog, *m_rollover, *m_graphs);
     prepareOnlineServices();
     prepareWebPublishing();
@@ -251,7 +255,10 @@ void Program::startStation(const ReaderFactory& makeReader, bool timedWorkAtOnce
         m_core->setStationNeeds(NeedsOf(m_reader->abilities()));
         m_reader->start();
     }
-    m_timedWork->setStationStarted(!m_reader || m_reader->stationStarted());
+    const bool started = !m_reader || m_reader->stationStarted();
+    m_timedWork->setStationStarted(started);
+    if (started)
+        LoadRecentGraphData(*m_core, m_dataFolder, *m_graphs);
     if (timedWorkAtOnce && !(m_reader && m_reader->startsTimedWork()))
         StartTimedWork();
 }

@@ -21,8 +21,9 @@ struct FinishedDay {
     float rainToday = 0.0f;
 };
 
-// Which chart points were just added: the minute's, the ten-minute points of
-// the small charts, a finished day's, or every series at once (a reload).
+// Which chart points were just added, told once per minute of the minute
+// clock (the minute's points, or at every tenth minute those and the small
+// charts' too), once per finished day, and once per reload of every series.
 enum class GraphUpdate { Minute, TenMinutes, Day, Reload };
 
 // The one way to follow the engine. Windows, pages and publishers connect

@@ -1,6 +1,7 @@
 #include "graphs/graph_data.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace brezmor {
 
@@ -37,7 +38,7 @@ float GraphSeries::smallest() const
     return result;
 }
 
-void GraphData::addDay(TDateTime date, float lowTemp, float highTemp, float averageTemp, float rain)
+void GraphSeriesSet::addDay(TDateTime date, float lowTemp, float highTemp, float averageTemp, float rain)
 {
     const auto add = [&](Chart chart, float value) { series(chart).addAndLimit(date, value, kDailyPoints); };
     add(Chart::DailyMinTemp, lowTemp);
@@ -48,6 +49,29 @@ void GraphData::addDay(TDateTime date, float lowTemp, float highTemp, float aver
     add(Chart::SmallDailyMaxTemp, highTemp);
     add(Chart::SmallDailyAverageTemp, averageTemp);
     add(Chart::SmallDailyRain, rain);
+}
+
+void GraphData::finishMinute(GraphUpdate update)
+{
+    tell(update);
+}
+
+void GraphData::addDay(TDateTime date, float lowTemp, float highTemp, float averageTemp, float rain)
+{
+    m_set.addDay(date, lowTemp, highTemp, averageTemp, rain);
+    tell(GraphUpdate::Day);
+}
+
+void GraphData::replaceAll(GraphSeriesSet series)
+{
+    m_set = std::move(series);
+    tell(GraphUpdate::Reload);
+}
+
+void GraphData::tell(GraphUpdate update)
+{
+    if (m_hub)
+        Q_EMIT m_hub->graphPointsAdded(update);
 }
 
 }  // namespace brezmor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hub.h"
 #include "platform/datetime.h"
 
 #include <array>
@@ -11,6 +12,7 @@ namespace brezmor {
 struct GraphPoint {
     TDateTime time = 0.0;
     float value = 0.0f;
+    friend bool operator==(const GraphPoint&, const GraphPoint&) = default;
 };
 
 // A chart series over time, trimmed as points are added.
@@ -43,7 +45,8 @@ enum class Chart {
 };
 inline constexpr int kChartCount = static_cast<int>(Chart::SmallDailyRain) + 1;
 
-class GraphData {
+// One series per chart.
+class GraphSeriesSet {
 public:
     static constexpr std::size_t kDailyPoints = 31;
 
@@ -55,6 +58,34 @@ public:
 
 private:
     std::array<GraphSeries, kChartCount> m_series;
+};
+
+// The series the program keeps whether or not a window shows them (the web
+// images draw them too), and the hub told of every change: once per minute
+// of the minute clock, once per finished day, once per reload.
+class GraphData {
+public:
+    static constexpr std::size_t kDailyPoints = GraphSeriesSet::kDailyPoints;
+
+    explicit GraphData(EngineHub* hub = nullptr) : m_hub(hub) {}
+
+    [[nodiscard]] GraphSeries& series(Chart chart) { return m_set.series(chart); }
+    [[nodiscard]] const GraphSeries& series(Chart chart) const { return m_set.series(chart); }
+    [[nodiscard]] const GraphSeriesSet& all() const { return m_set; }
+
+    // The minute's points are in: `GraphUpdate::TenMinutes` when the small
+    // charts took theirs too.
+    void finishMinute(GraphUpdate update);
+    // A finished day on the daily charts of both sizes.
+    void addDay(TDateTime date, float lowTemp, float highTemp, float averageTemp, float rain);
+    // Every series at once, read again from the data files.
+    void replaceAll(GraphSeriesSet series);
+
+private:
+    void tell(GraphUpdate update);
+
+    EngineHub* m_hub;
+    GraphSeriesSet m_set;
 };
 
 }  // namespace brezmor

@@ -78,8 +78,10 @@ void TimedWork::ClockMinutesChanged(int minute)
             m_core.addWindRunMinute();
         if (minute % dataLogMinutes(m_core.settings().integer(Setting::DataLogInterval)) == 0)
             m_dataLog.WriteDataLogLine(now);
-        if (minute % 10 == 0)
+        const bool smallCharts = minute % 10 == 0;
+        if (smallCharts)
             addSmallGraphPoints();
+        m_graphs.finishMinute(smallCharts ? GraphUpdate::TenMinutes : GraphUpdate::Minute);
         m_core.flushTodayfile();
     }
     Q_EMIT m_core.hub().minutePassed();
@@ -125,7 +127,6 @@ void TimedWork::addGraphPoints()
         if (c.pressureReceived)
             add(Chart::Pressure, c.pressure);
     });
-    Q_EMIT m_core.hub().graphPointsAdded(GraphUpdate::Minute);
 }
 
 void TimedWork::addSmallGraphPoints()
@@ -148,7 +149,6 @@ void TimedWork::addSmallGraphPoints()
         add(Chart::SmallIndoorHumidity, static_cast<float>(c.indoorHumidity));
         add(Chart::SmallOutdoorHumidity, static_cast<float>(c.outdoorHumidity));
     });
-    Q_EMIT m_core.hub().graphPointsAdded(GraphUpdate::TenMinutes);
 }
 
 }  // namespace brezmor
