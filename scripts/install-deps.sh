@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libsimpleini-dev libhidapi-dev libnova-dev libcanberra-dev
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libsimpleini-dev libhidapi-dev libnova-dev libcanberra-dev
   libcurl4-openssl-dev libmosquitto-dev
   # The MQTT tests start a broker of their own on loopback.
   mosquitto

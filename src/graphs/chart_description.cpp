@@ -283,12 +283,12 @@ QString ValueAxisLabel(const ChartDescription& chart, double value, QChar decima
 
 std::vector<AxisTick> ValueAxisTicks(const ChartDescription& chart, ValueRange range, QChar decimalSeparator)
 {
-    constexpr int kMostTicks = 8;
-    const int mostTicks = chart.size == ChartSize::Small ? 4 : kMostTicks;
-    // The compass points stand a quarter turn apart on charts of any size.
+    // A thumbnail's labels need some 23 pixels apart, so it has room for
+    // four at most: its compass points are north, south and north.
+    const bool small = chart.size == ChartSize::Small;
     const double step = chart.valueAxis.compassLabels
-                            ? chart.valueAxis.minimumStep
-                            : TickStep(range.maximum - range.minimum, chart.valueAxis.minimumStep, mostTicks);
+                            ? (small ? 2.0 : 1.0) * chart.valueAxis.minimumStep
+                            : TickStep(range.maximum - range.minimum, chart.valueAxis.minimumStep, small ? 3 : 8);
     std::vector<AxisTick> ticks;
     // A hair of the step keeps a tick that sums to just past the maximum.
     const double last = range.maximum + step * 1e-6;

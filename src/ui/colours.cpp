@@ -52,4 +52,9 @@ QColor ColourFromSetting(int value)
                   static_cast<int>((bits >> 16) & 0xFF));
 }
 
+int ColourSetting(const QColor& colour)
+{
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
+}
+
 }  // namespace brezmor

@@ -9,6 +9,8 @@ namespace brezmor {
 // a button, 5 a window's background, 8 a window's text, ...). The file stays
 // in that form; only the windows turn it into a QColor.
 [[nodiscard]] QColor ColourFromSetting(int value);
+// A chosen colour in the settings file's form, 0x00BBGGRR.
+[[nodiscard]] int ColourSetting(const QColor& colour);
 
 // The caption colours of an alarm: red while raised, blue once cleared,
 // black when acknowledged or never raised.

@@ -104,8 +104,10 @@ TEST(ChartDescription, WindDirectionLabelsReadAsCompassPoints)
               (QStringList{QStringLiteral("0 N"), QStringLiteral("90 E"), QStringLiteral("180 S"), QStringLiteral("270 W"),
                            QStringLiteral("360 N")}));
     EXPECT_EQ(TickTexts(ValueAxisTicks(small, ValueAxisRange(small, std::nullopt), u'.')),
-              (QStringList{QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("S"), QStringLiteral("W"),
-                           QStringLiteral("N")}));
+              (QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("N")}))
+        << "a thumbnail has room for three";
+    EXPECT_EQ(ValueAxisLabel(small, 90.0, u'.'), QStringLiteral("E"));
+    EXPECT_EQ(ValueAxisLabel(small, 270.0, u'.'), QStringLiteral("W"));
 }
 
 TEST(ChartDescription, ValueAxesFollowTheirRules)
