@@ -2,10 +2,14 @@
 
 #include "core/diagnostics.h"
 #include "core/weather_core.h"
+#include "graphs/chart_description.h"
+#include "logging/log_range.h"
 #include "program.h"
 #include "settings/settings.h"
 #include "ui/desktop_options.h"
+#include "ui/graphs_window.h"
 #include "ui/main_window.h"
+#include "ui/select_graph_window.h"
 #include "ui/sound_player.h"
 
 #include <QDesktopServices>
@@ -34,11 +38,22 @@ void ProvideDefaultAlarmSound(const QString& programFolder)
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
-Desktop::Desktop(Program& program, const Clock& clock) : m_sound(std::make_unique<CanberraSoundPlayer>())
+Desktop::Desktop(Program& program, const Clock& clock)
+    : m_program(program), m_clock(clock), m_sound(std::make_unique<CanberraSoundPlayer>())
 {
     ProvideDefaultAlarmSound(program.programFolder());
     Diagnostics& diagnostics = program.diagnostics();
     WeatherCore& core = program.core();
+    Settings& settings = program.settings();
+    // A colour chosen in a chart's menu is kept at once.
+    const StoreGraphColour storeColour = [&settings, &diagnostics](Setting setting, int colour) {
+        settings.setInteger(setting, colour);
+        QString error;
+        if (!settings.save(&error))
+            diagnostics.program.LogMessage(QStringLiteral("Error saving settings: ") + error);
+    };
+    m_graphs = std::make_unique<GraphsWindow>(program.graphs(), program.hub(), clock, program.view().units(),
+                                              GraphOptions::from(settings), storeColour);
     DesktopActions actions{
         [&core](AlarmCaption caption) { core.acknowledgeAlarms(caption); },
         [&diagnostics] { diagnostics.errors.acknowledge(); },
@@ -50,11 +65,31 @@ Desktop::Desktop(Program& program, const Clock& clock) : m_sound(std::make_uniqu
             if (!page.isEmpty())
                 QDesktopServices::openUrl(QUrl::fromLocalFile(page));
         },
+        [this] {
+            m_graphs->show();
+            m_graphs->raise();
+        },
+        [this] {
+            SelectAGraphWindow& window = selectAGraphWindow();
+            window.show();
+            window.raise();
+        },
     };
     m_window = std::make_unique<MainWindow>(program.view(), program.hub(), clock, DesktopOptions::from(program.settings()),
                                             std::move(actions), *m_sound);
 }
 
 Desktop::~Desktop() = default;
+
+SelectAGraphWindow& Desktop::selectAGraphWindow()
+{
+    if (!m_selectAGraph) {
+        const Settings& settings = m_program.settings();
+        m_selectAGraph = std::make_unique<SelectAGraphWindow>(
+            DataLogRangeReader(m_program.core(), m_program.dataFolder()), m_clock, m_program.view().units(),
+            settings.integer(Setting::BackColour), GraphOptions::from(settings));
+    }
+    return *m_selectAGraph;
+}
 
 }  // namespace brezmor

@@ -7,8 +7,10 @@
 namespace brezmor {
 
 class Clock;
+class GraphsWindow;
 class MainWindow;
 class Program;
+class SelectAGraphWindow;
 class SoundPlayer;
 
 // The desktop on top of a started program: the main window, what its clicks
@@ -22,9 +24,17 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     [[nodiscard]] MainWindow& window() { return *m_window; }
+    [[nodiscard]] GraphsWindow& graphsWindow() { return *m_graphs; }
+    // Made when first asked for.
+    [[nodiscard]] SelectAGraphWindow& selectAGraphWindow();
 
 private:
+    Program& m_program;
+    const Clock& m_clock;
     std::unique_ptr<SoundPlayer> m_sound;
+    // Made before the main window, whose menu shows it, and gone after it.
+    std::unique_ptr<GraphsWindow> m_graphs;
+    std::unique_ptr<SelectAGraphWindow> m_selectAGraph;
     std::unique_ptr<MainWindow> m_window;
 };
 

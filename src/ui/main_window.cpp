@@ -519,12 +519,20 @@ void MainWindow::buildMenus()
     entry(edit, QStringLiteral("Alarms"), nullptr);
     entry(edit, QStringLiteral("Copy to clipboard"), [this] { copyToClipboard(); });
 
+    const auto window = [this](QMenu* menu, const QString& text, const std::function<void()>& show) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(static_cast<bool>(show));
+        if (show)
+            connect(action, &QAction::triggered, this, show);
+    };
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    for (const char* later : {"All time records", "This month", "This Year", "Graphs", "Weather Diary"})
+    for (const char* later : {"All time records", "This month", "This Year"})
         entry(view, QString::fromLatin1(later), nullptr);
+    window(view, QStringLiteral("Graphs"), m_actions.showGraphs);
+    entry(view, QStringLiteral("Weather Diary"), nullptr);
     entry(view, QStringLiteral("Debug Window"), [this] { showDebugWindow(); });
     entry(view, QStringLiteral("Snow Index"), nullptr);
-    entry(view, QStringLiteral("Select-A-Graph"), nullptr);
+    window(view, QStringLiteral("Select-A-Graph"), m_actions.showSelectAGraph);
 
     QMenu* configuration = menuBar()->addMenu(QStringLiteral("Configuration"));
     for (const char* later : {"Station", "Internet", "Display", "Calibration"})

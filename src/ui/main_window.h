@@ -39,6 +39,9 @@ struct DesktopActions {
     std::function<void(const QString&)> writeDebugLine;
     std::function<void(const QString&)> writeProgramLine;
     std::function<void()> openHelp;
+    // The windows the desktop makes; an entry without one stays disabled.
+    std::function<void()> showGraphs;
+    std::function<void()> showSelectAGraph;
 };
 
 // A caption whose click acknowledges alarms.

@@ -1,6 +1,7 @@
 #include "ui/graphs_window.h"
 
 #include "core/weather_core.h"
+#include "desktop.h"
 #include "graphs/graph_data.h"
 #include "logging/log_range.h"
 #include "platform/clock.h"
@@ -8,6 +9,7 @@
 #include "replay.h"
 #include "settings/settings.h"
 #include "ui/graph_chart.h"
+#include "ui/main_window.h"
 #include "ui/select_graph_window.h"
 
 #include <QBarSeries>
@@ -17,12 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -147,6 +151,32 @@ TEST_F(GraphsWindowTest, AFinishedDayReachesTheDailyCharts)
     auto* bars = qobject_cast<QBarSeries*>(m_window->largeChart(GraphPanel::DailyRain).chart()->series().front());
     ASSERT_EQ(bars->barSets().front()->count(), 1);
     EXPECT_NEAR(bars->barSets().front()->at(0), 4.2, 1e-5);
+}
+
+TEST(GraphsDesktop, TheMainWindowsMenuOpensBothGraphWindows)
+{
+    QTemporaryDir root;
+    SimulatedClock clock(EncodeDateTime(2026, 3, 10, 10, 0));
+    Program program(root.path(), clock, RegionalSettings::fromLocale(QLocale::c()), ClockDrive::Replay);
+    ASSERT_TRUE(program.FormCreate());
+    {
+        Desktop desktop(program, clock);
+        std::map<QString, QAction*> entries;
+        for (QAction* menu : desktop.window().menuBar()->actions())
+            if (menu->menu())
+                for (QAction* entry : menu->menu()->actions())
+                    entries[menu->text() + u'/' + entry->text()] = entry;
+        QAction* graphs = entries[QStringLiteral("&View/Graphs")];
+        QAction* selectAGraph = entries[QStringLiteral("&View/Select-A-Graph")];
+        ASSERT_TRUE(graphs && selectAGraph);
+        EXPECT_TRUE(graphs->isEnabled());
+        EXPECT_TRUE(selectAGraph->isEnabled());
+        graphs->trigger();
+        EXPECT_TRUE(desktop.graphsWindow().isVisible());
+        selectAGraph->trigger();
+        EXPECT_TRUE(desktop.selectAGraphWindow().isVisible());
+    }
+    program.FormClose();
 }
 
 TEST(GraphChartImage, ARenderedChartHasTheRequestedSizeAndIsNotBlank)
