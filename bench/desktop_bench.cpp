@@ -69,7 +69,7 @@ void BM_ReadingCycle(benchmark::State& state)
     if (state.range(0) >= 1) {
         window = std::make_unique<MainWindow>(program.view(), program.hub(), clock, DesktopOptions::from(program.settings()),
                                               DesktopActions{[](AlarmCaption) {}, [] {}, [](bool) {},
-                                                             [](const QString&) {}, [](const QString&) {}, [] {}},
+                                                             [](const QString&) {}, [](const QString&) {}, [] {}, {}, {}},
                                               sound);
         window->show();
         QCoreApplication::processEvents();

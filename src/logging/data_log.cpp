@@ -278,21 +278,11 @@ DataFileRead DataFileReader::read(const QString& path, const LineHandler& handle
     QFile file(path);
     if (!file.exists())
         return {DataFileRead::Status::Missing, {}};
-    const auto failed = [&](const QString& error) {
-        m_diagnostics.losses.report(path, error, QStringLiteral("Could not read ") + path + QStringLiteral(": ") + error);
-        return DataFileRead{DataFileRead::Status::Failed, error};
-    };
+    const auto failed = [&](const QString& error) { return noteFailure(path, error); };
     if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly))
         return failed(*problem);
 
-    const auto skip = [&](int lineNumber, const QString& what) {
-        const QString skipped = QStringLiteral("Skipped unreadable line %1 of ").arg(lineNumber) + path
-                                + QStringLiteral(": ") + what;
-        m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + u' ' + skipped);
-        // Said once per file; the debug log has every line.
-        m_diagnostics.losses.report(path, QStringLiteral("unreadable lines"),
-                                    skipped + QStringLiteral(" (further ones go to the debug log)"));
-    };
+    const auto skip = [&](int lineNumber, const QString& what) { noteUnreadable(path, lineNumber, what); };
     // A line at a time, each at most kLineMaxBytes and its line end, so that
     // a damaged file of any size costs no more memory than one line.
     // readLine() keeps a byte of what it is allowed for a terminating zero.
@@ -324,6 +314,22 @@ DataFileRead DataFileReader::read(const QString& path, const LineHandler& handle
             skip(lineNumber, LogExcerpt(line.text()));
     }
     return {DataFileRead::Status::Read, {}};
+}
+
+void DataFileReader::noteUnreadable(const QString& path, int lineNumber, const QString& what) const
+{
+    const QString skipped = QStringLiteral("Skipped unreadable line %1 of ").arg(lineNumber) + path
+                            + QStringLiteral(": ") + what;
+    m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + u' ' + skipped);
+    // Said once per file; the debug log has every line.
+    m_diagnostics.losses.report(path, QStringLiteral("unreadable lines"),
+                                skipped + QStringLiteral(" (further ones go to the debug log)"));
+}
+
+DataFileRead DataFileReader::noteFailure(const QString& path, const QString& error) const
+{
+    m_diagnostics.losses.report(path, error, QStringLiteral("Could not read ") + path + QStringLiteral(": ") + error);
+    return DataFileRead{DataFileRead::Status::Failed, error};
 }
 
 DataLog::DataLog(WeatherCore& core, QString dataFolder) : m_core(core), m_dataFolder(std::move(dataFolder)) {}

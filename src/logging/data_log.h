@@ -158,6 +158,11 @@ public:
 
     [[nodiscard]] DataFileRead read(const QString& path, const LineHandler& handle) const;
 
+    // What read() says of a line it skips (`what` is an excerpt or the
+    // reason), and of a file it cannot read, for readers of their own.
+    void noteUnreadable(const QString& path, int lineNumber, const QString& what) const;
+    [[nodiscard]] DataFileRead noteFailure(const QString& path, const QString& error) const;
+
 private:
     RegionalSettings m_regional;
     const Clock& m_clock;

@@ -1,13 +1,21 @@
 #include "logging/log_range.h"
 
 #include "core/diagnostics.h"
+#include "core/text_format.h"
 #include "core/today_files.h"
 #include "core/units.h"
 #include "core/weather_core.h"
 #include "platform/clock.h"
+#include "platform/file_access.h"
+#include "platform/log_excerpt.h"
+#include "platform/numbers.h"
+#include "platform/windows1252.h"
 #include "settings/settings.h"
 
+#include <QFile>
+
 #include <cmath>
+#include <string_view>
 
 namespace brezmor {
 namespace {
@@ -55,31 +63,128 @@ QStringList DataLogRangeReader::files(TDateTime start, TDateTime end) const
     return paths;
 }
 
-void DataLogRangeReader::read(TDateTime start, TDateTime end, const LineTaker& take) const
+void DataLogRangeReader::scan(TDateTime start, TDateTime end, const SpanLine& take) const
 {
-    const DataFileReader reader(m_regional, m_clock, m_diagnostics);
     const qint64 first = Milliseconds(start);
     const qint64 last = Milliseconds(end);
-    bool reachedEnd = false;
-    for (const QString& path : files(start, end)) {
-        const DataFileRead result = reader.read(path, [&](const DataLine& line) {
-            const std::optional<TDateTime> time = line.dateTime();
-            if (!time)
-                return LineUse::Unreadable;
-            const qint64 at = Milliseconds(*time);
-            const LineUse use = at < first || at > last ? LineUse::Used : take(line, *time);
-            if (at >= last) {
-                reachedEnd = true;
-                return use == LineUse::Unreadable ? LineUse::Unreadable : LineUse::Stop;
-            }
-            return use;
-        });
-        if (result.status == DataFileRead::Status::Failed)
-            m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + QStringLiteral(" Error reading ")
-                                          + path + QStringLiteral(": ") + result.error);
-        if (reachedEnd)
+    for (const QString& path : files(start, end))
+        if (!scanFile(path, first, last, take))
             return;
+}
+
+bool DataLogRangeReader::scanFile(const QString& path, qint64 first, qint64 last, const SpanLine& take) const
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    const DataFileReader notes(m_regional, m_clock, m_diagnostics);
+    const auto failed = [&](const QString& error) {
+        (void)notes.noteFailure(path, error);
+        m_diagnostics.debug.writeLine(DateTimeLogText(m_clock.now(), m_regional) + QStringLiteral(" Error reading ")
+                                      + path + QStringLiteral(": ") + error);
+        return true;
+    };
+    if (const std::optional<QString> problem = OpenRegularFile(file, QIODevice::ReadOnly))
+        return failed(*problem);
+
+    const char separator = m_regional.listSeparator.toLatin1();
+    // Lines of one day share their date text: it is read once per day.
+    QByteArray dayText;
+    QDate day;
+    const auto lineTime = [&](QByteArrayView line) -> std::optional<TDateTime> {
+        const qsizetype dateEnd = line.indexOf(separator);
+        if (dateEnd < 0)
+            return std::nullopt;
+        const QByteArrayView date = line.first(dateEnd);
+        if (date != dayText) {
+            dayText = date.toByteArray();
+            day = DateFromLogText(QString::fromLatin1(date));
+        }
+        const QByteArrayView rest = line.sliced(dateEnd + 1);
+        const qsizetype timeEnd = rest.indexOf(separator);
+        const QTime time = TimeFromLogText(QString::fromLatin1(timeEnd < 0 ? rest : rest.first(timeEnd)));
+        if (!day.isValid() || !time.isValid())
+            return std::nullopt;
+        return ToDateTime(day, time);
+    };
+
+    // Blocks of a megabyte, each line cut out of them in place; a line longer
+    // than any data line can be is skipped to its end without being kept.
+    constexpr qint64 kBlockBytes = 1 << 20;
+    QByteArray data;
+    qsizetype position = 0;
+    int lineNumber = 0;
+    bool overlong = false;
+    for (;;) {
+        const qsizetype newline = data.indexOf('\n', position);
+        if (newline < 0 && !file.atEnd()) {
+            data = data.sliced(position) + file.read(kBlockBytes);
+            position = 0;
+            if (file.error() != QFileDevice::NoError)
+                return failed(file.errorString());
+            if (data.size() > kLineMaxBytes + 2 && data.indexOf('\n') < 0) {
+                overlong = true;
+                data.clear();
+            }
+            continue;
+        }
+        const qsizetype lineEnd = newline < 0 ? data.size() : newline;
+        QByteArrayView line = QByteArrayView(data).sliced(position, lineEnd - position);
+        position = lineEnd + 1;
+        if (newline < 0 && line.isEmpty())
+            return true;
+        ++lineNumber;
+        if (overlong) {
+            overlong = false;
+            notes.noteUnreadable(path, lineNumber, QStringLiteral("longer than %1 KiB").arg(kLineMaxBytes >> 10));
+        } else {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.trimmed().isEmpty()) {
+                const std::optional<TDateTime> time = lineTime(line);
+                const std::optional<qint64> at = time ? std::optional(Milliseconds(*time)) : std::nullopt;
+                const LineUse use = !at                        ? LineUse::Unreadable
+                                    : *at < first || *at > last ? LineUse::Used
+                                                                : take(line, lineNumber, *time);
+                if (use == LineUse::Unreadable)
+                    notes.noteUnreadable(path, lineNumber, LogExcerpt(fromWindows1252(line)));
+                if (use == LineUse::Stop || (at && *at >= last))
+                    return false;
+            }
+        }
+        if (newline < 0)
+            return true;
     }
+}
+
+void DataLogRangeReader::read(TDateTime start, TDateTime end, const LineTaker& take) const
+{
+    scan(start, end, [&](QByteArrayView bytes, int lineNumber, TDateTime time) {
+        const DataLine line(fromWindows1252(bytes), lineNumber, m_regional);
+        return take(line, time);
+    });
+}
+
+void DataLogRangeReader::readColumn(TDateTime start, TDateTime end, DataLogColumn column, const ValueTaker& take) const
+{
+    const char separator = m_regional.listSeparator.toLatin1();
+    const char decimal = m_regional.decimalSeparator.toLatin1();
+    scan(start, end, [&](QByteArrayView bytes, int, TDateTime time) {
+        qsizetype from = 0;
+        for (int field = 0; field < static_cast<int>(column); ++field) {
+            const qsizetype next = bytes.indexOf(separator, from);
+            if (next < 0)
+                return LineUse::Used;
+            from = next + 1;
+        }
+        const qsizetype next = bytes.indexOf(separator, from);
+        const QByteArrayView field = bytes.sliced(from, (next < 0 ? bytes.size() : next) - from);
+        if (const std::optional<float> value =
+                ParseFloat(std::string_view(field.data(), static_cast<std::size_t>(field.size())), decimal,
+                           DecimalMark::SeparatorOnly))
+            take(time, *value);
+        return LineUse::Used;
+    });
 }
 
 DataLogColumn ColumnOf(LogQuantity quantity)
@@ -163,12 +268,7 @@ QString LogQuantityTitle(LogQuantity quantity, const Units& units)
 void ReadLogQuantity(const DataLogRangeReader& reader, LogQuantity quantity, TDateTime start, TDateTime end,
                      const std::function<void(TDateTime time, float value)>& take)
 {
-    const DataLogColumn column = ColumnOf(quantity);
-    reader.read(start, end, [&](const DataLine& line, TDateTime time) {
-        if (const std::optional<float> value = line.number(column))
-            take(time, *value);
-        return LineUse::Used;
-    });
+    reader.readColumn(start, end, ColumnOf(quantity), take);
 }
 
 }  // namespace brezmor

@@ -18,6 +18,13 @@ class WeatherCore;
 // Select-a-graph. The files are those of every log month the span touches:
 // with a 9 am rollover the lines of 00:00-08:59 (09:59 in summer) on the 1st
 // are in the previous month's file, so that file is read first.
+//
+// Files are read as the data-file reader reads them (Windows-1252, LF or
+// CR LF, empty lines passed over, an unreadable line noted and skipped), but
+// a line is only split into fields once its time is known to be inside the
+// span, and a single quantity is taken straight from the bytes: a month of
+// minute lines before the span, or a year of them inside it, reads in a
+// fraction of the time the general reader needs.
 class DataLogRangeReader {
 public:
     DataLogRangeReader(QString dataFolder, int rolloverHour, const Clock& clock, const RegionalSettings& regional,
@@ -34,8 +41,18 @@ public:
     // be read is noted in the debug log and the next month is tried.
     using LineTaker = std::function<LineUse(const DataLine& line, TDateTime time)>;
     void read(TDateTime start, TDateTime end, const LineTaker& take) const;
+    // The same for one column: (time, value) of each line of the span whose
+    // field reads as a number; other lines of the span are passed over.
+    using ValueTaker = std::function<void(TDateTime time, float value)>;
+    void readColumn(TDateTime start, TDateTime end, DataLogColumn column, const ValueTaker& take) const;
 
 private:
+    // What to do with a line of the span: its bytes, number and time.
+    using SpanLine = std::function<LineUse(QByteArrayView bytes, int lineNumber, TDateTime time)>;
+    void scan(TDateTime start, TDateTime end, const SpanLine& take) const;
+    // One file; false once a line at or after `end` was met.
+    bool scanFile(const QString& path, qint64 first, qint64 last, const SpanLine& take) const;
+
     QString m_dataFolder;
     int m_rolloverHour;
     const Clock& m_clock;

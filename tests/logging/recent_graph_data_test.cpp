@@ -236,3 +236,40 @@ TEST_F(RecentGraphDataTest, SelectAGraphReadsTheChosenQuantityOverAnyRange)
 
 }  // namespace
 }  // namespace brezmor
+
+namespace brezmor {
+namespace {
+
+TEST_F(RecentGraphDataTest, TheRangeReaderReadsWhatTheGeneralReaderReads)
+{
+    // Semicolons between fields and decimal commas, LF and CR LF, a blank
+    // line, and a line far longer than any data line between good ones.
+    start(QLocale(QLocale::German, QLocale::Germany));
+    m_clock.setNow(EncodeDateTime(2026, 4, 1, 14, 0));
+    const QByteArray overlong(200 << 10, 'x');
+    writeDataFile(QStringLiteral("Apr26log.txt"),
+                  "01.04.26;12:00;5,1;80;3,1;1,0;2,0;180;0,0;0,0;1012,5\n\r\n"
+                  "01.04.26;12:10;5.2;80;3,1;1,0;2,0;180;0,0;0,0;1012,6\r\n" + overlong + "\r\n"
+                  "01.04.26;12:20;5,3;80;3,1;1,0;2,0;180;0,0;0,0;1012,7");
+    const DataLogRangeReader reader(core(), dataFolder());
+
+    std::vector<GraphPoint> temperatures;
+    reader.readColumn(EncodeDateTime(2026, 4, 1, 12, 0), EncodeDateTime(2026, 4, 1, 13, 0), DataLogColumn::OutdoorTemp,
+                      [&](TDateTime time, float value) { temperatures.push_back({time, value}); });
+    ASSERT_EQ(temperatures.size(), 2u) << "a point is no decimal mark here";
+    EXPECT_FLOAT_EQ(temperatures[0].value, 5.1f);
+    EXPECT_FLOAT_EQ(temperatures[1].value, 5.3f);
+    EXPECT_NEAR(temperatures[1].time, EncodeDateTime(2026, 4, 1, 12, 20), 1e-9);
+
+    std::vector<float> pressures;
+    reader.read(EncodeDateTime(2026, 4, 1, 12, 0), EncodeDateTime(2026, 4, 1, 13, 0),
+                [&](const DataLine& line, TDateTime) {
+                    pressures.push_back(line.number(DataLogColumn::Pressure).value_or(-1.0f));
+                    return LineUse::Used;
+                });
+    EXPECT_EQ(pressures, (std::vector<float>{1012.5f, 1012.6f, 1012.7f}));
+    EXPECT_TRUE(debugLogText().contains(QStringLiteral("Skipped unreadable line 4 of"))) << "the overlong line";
+}
+
+}  // namespace
+}  // namespace brezmor

@@ -37,6 +37,8 @@ protected:
             [this](const QString& line) { debugLines.append(line); },
             [this](const QString& line) { programLines.append(line); },
             [] {},
+            {},
+            {},
         };
         return std::make_unique<MainWindow>(m_core->view(), m_hub, m_clock, options, std::move(actions), sound);
     }
@@ -65,7 +67,7 @@ TEST(MainWindowReplay, AReplayedHourReachesTheRightFields)
     FakeSoundPlayer sound;
     MainWindow window(program.view(), program.hub(), clock, DesktopOptions::from(program.settings()),
                       DesktopActions{[](AlarmCaption) {}, [] {}, [](bool) {}, [](const QString&) {},
-                                     [](const QString&) {}, [] {}},
+                                     [](const QString&) {}, [] {}, {}, {}},
                       sound);
     program.startStation(ReaderChoice::None);
     std::istringstream hour(
