@@ -24,10 +24,11 @@ bool IsDaily(GraphPanel panel)
 
 }  // namespace
 
+// The view owns the chart from the start: one given later would leave the
+// view's own first chart to nobody.
 GraphChartView::GraphChartView(std::unique_ptr<GraphChart> chart, QWidget* parent)
-    : QChartView(parent), m_graph(std::move(chart))
+    : QChartView(chart->releaseChart(), parent), m_graph(std::move(chart))
 {
-    setChart(m_graph->releaseChart());
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
 }
