@@ -46,7 +46,7 @@ public:
         for (QDate day = today.addDays(-days); day <= today; day = day.addDays(1)) {
             const QString path = DataLogFileName(data, ToDateTime(day), 0, clock, regional.locale);
             if (path != logPath) {
-                m_ready = m_ready && write(logPath, log);
+                m_ready = m_ready && WriteBenchFile(logPath, log);
                 log.clear();
                 logPath = path;
             }
@@ -66,21 +66,13 @@ public:
                            + field.time(600) + sep + field.number(1.6) + sep + field.number(10.0) + sep
                            + field.number(250.0) + "\r\n";
         }
-        m_ready = m_ready && write(logPath, log) && write(QDir(data).filePath(QStringLiteral("dayfile.txt")), summary);
+        m_ready = m_ready && WriteBenchFile(logPath, log) && WriteBenchFile(QDir(data).filePath(QStringLiteral("dayfile.txt")), summary);
     }
 
     [[nodiscard]] bool ready() const { return m_ready && m_root.isValid(); }
     [[nodiscard]] QString root() const { return m_root.path(); }
 
 private:
-    static bool write(const QString& path, const QByteArray& bytes)
-    {
-        if (path.isEmpty())
-            return true;
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
     QTemporaryDir m_root;
     bool m_ready = false;
 };

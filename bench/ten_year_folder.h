@@ -51,6 +51,16 @@ private:
     const RegionalSettings& m_regional;
 };
 
+// Writes a generated data file whole; no path (nothing gathered yet) is no
+// file to write.
+inline bool WriteBenchFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 // A program folder after ten years of running: a data-log file for every
 // month with a line every ten minutes up to `now`, and the daily summary of
 // every day before today. The first start and close write the state files,
@@ -77,7 +87,7 @@ public:
             const double season = std::sin(2.0 * std::numbers::pi * (day.dayOfYear() - 110) / 365.0);
             const QString path = DataLogFileName(data, ToDateTime(day), 0, clock, regional.locale);
             if (path != logPath) {
-                m_ready = m_ready && write(logPath, log);
+                m_ready = m_ready && WriteBenchFile(logPath, log);
                 log.clear();
                 logPath = path;
             }
@@ -102,7 +112,7 @@ public:
                            + field.number(4.2) + sep + field.time(600) + sep + field.number(1.6) + sep
                            + field.number(10.0 + 8.0 * season) + sep + field.number(250.0) + "\r\n";
         }
-        m_ready = m_ready && write(logPath, log) && write(QDir(data).filePath(QStringLiteral("dayfile.txt")), summary);
+        m_ready = m_ready && WriteBenchFile(logPath, log) && WriteBenchFile(QDir(data).filePath(QStringLiteral("dayfile.txt")), summary);
 
         Program first(m_root.path(), clock, regional, ClockDrive::Replay);
         m_ready = m_ready && first.FormCreate();
@@ -114,14 +124,6 @@ public:
     [[nodiscard]] QString root() const { return m_root.path(); }
 
 private:
-    static bool write(const QString& path, const QByteArray& bytes)
-    {
-        if (path.isEmpty())
-            return true;
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }
-
     QTemporaryDir m_root;
     bool m_ready = false;
 };

@@ -3,14 +3,13 @@
 #include "oregon_mode.h"
 #include "platform/datetime.h"
 #include "serial/pseudo_terminal.h"
+#include "support/pty_pair.h"
 #include "sim_runner.h"
 
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <stdexcept>
 #include <thread>
-#include <variant>
 
 namespace brezmor {
 
@@ -21,7 +20,7 @@ namespace brezmor {
 class SimulatedOregon {
 public:
     SimulatedOregon(const OregonMode::Options& options, TDateTime start)
-        : m_terminal(Open(m_folder.filePath(QStringLiteral("oregon")))), m_mode(options, start), m_start(start)
+        : m_terminal(TakeOrThrow(PseudoTerminal::open(m_folder.filePath(QStringLiteral("oregon"))))), m_mode(options, start), m_start(start)
     {
     }
     ~SimulatedOregon() { m_thread = {}; }
@@ -42,14 +41,6 @@ public:
     [[nodiscard]] const OregonMode& mode() const { return m_mode; }
 
 private:
-    static PseudoTerminal Open(const QString& linkPath)
-    {
-        PseudoTerminalOpen opened = PseudoTerminal::open(linkPath);
-        if (const auto* failure = std::get_if<QString>(&opened))
-            throw std::runtime_error(failure->toStdString());
-        return std::get<PseudoTerminal>(std::move(opened));
-    }
-
     QTemporaryDir m_folder;
     PseudoTerminal m_terminal;
     OregonMode m_mode;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "serial/pseudo_terminal.h"
+#include "support/pty_pair.h"
 #include "sim_runner.h"
 #include "ws2300_mode.h"
 
 #include <QTemporaryDir>
 
-#include <stdexcept>
 #include <thread>
-#include <variant>
 
 namespace brezmor {
 
@@ -19,7 +18,7 @@ namespace brezmor {
 class SimulatedWs2300 {
 public:
     SimulatedWs2300(const Ws2300Mode::Options& options, TDateTime now, SimFaults faults = {})
-        : m_terminal(Open(m_folder.filePath(QStringLiteral("ws2300")))),
+        : m_terminal(TakeOrThrow(PseudoTerminal::open(m_folder.filePath(QStringLiteral("ws2300"))))),
           m_mode(options, now),
           m_faults(faults),
           m_now(now)
@@ -39,14 +38,6 @@ public:
     [[nodiscard]] Ws2300Memory& memory() { return m_mode.memory(); }
 
 private:
-    static PseudoTerminal Open(const QString& linkPath)
-    {
-        PseudoTerminalOpen opened = PseudoTerminal::open(linkPath);
-        if (const auto* failure = std::get_if<QString>(&opened))
-            throw std::runtime_error(failure->toStdString());
-        return std::get<PseudoTerminal>(std::move(opened));
-    }
-
     QTemporaryDir m_folder;
     PseudoTerminal m_terminal;
     Ws2300Mode m_mode;

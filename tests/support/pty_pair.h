@@ -21,6 +21,16 @@ inline std::vector<std::uint8_t> Bytes(std::string_view text)
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The value of a pseudo-terminal's result, or an exception with its failure,
+// which fails the test with the reason.
+template <typename Value>
+Value TakeOrThrow(std::variant<Value, QString>&& result)
+{
+    if (auto* failure = std::get_if<QString>(&result))
+        throw std::runtime_error(failure->toStdString());
+    return std::get<Value>(std::move(result));
+}
+
 // A pseudo-terminal for a test: the serial link under test opens
 // devicePath(), the test plays the station on the master side. A failure of
 // the pair itself throws, which fails the test with the reason.
@@ -33,11 +43,11 @@ inline std::vector<std::uint8_t> Bytes(std::string_view text)
 class PtyPair {
 public:
     PtyPair()
-        : m_terminal(Take(PseudoTerminal::open(m_folder.filePath(QStringLiteral("tty")))))
+        : m_terminal(TakeOrThrow(PseudoTerminal::open(m_folder.filePath(QStringLiteral("tty")))))
     {
     }
     explicit PtyPair(const QString& linkPath)
-        : m_terminal(Take(PseudoTerminal::open(linkPath)))
+        : m_terminal(TakeOrThrow(PseudoTerminal::open(linkPath)))
     {
     }
 
@@ -54,18 +64,10 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> read(std::size_t count,
                                                  std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return Take(m_terminal.read(count, timeout));
+        return TakeOrThrow(m_terminal.read(count, timeout));
     }
 
 private:
-    template <typename Value>
-    static Value Take(std::variant<Value, QString>&& result)
-    {
-        if (auto* failure = std::get_if<QString>(&result))
-            throw std::runtime_error(failure->toStdString());
-        return std::get<Value>(std::move(result));
-    }
-
     QTemporaryDir m_folder;
     PseudoTerminal m_terminal;
 };
