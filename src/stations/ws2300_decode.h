@@ -138,6 +138,10 @@ struct Ws2300HistoryDetails {
 };
 [[nodiscard]] Ws2300Decoded<Ws2300HistoryDetails> DecodeWs2300HistoryDetails(std::span<const std::uint8_t> bytes);
 
+// The history's rain counter has twelve bits of 0.518 mm tips, so it
+// starts again from 0 after this much rain.
+inline constexpr double kWs2300HistoryRainWrapMm = 4096 * 0.518;
+
 // A history record, 10 bytes of binary fields:
 //   d0, d1, lo(d2)     t: indoor = (t mod 1000) / 10 - 30 °C,
 //                         outdoor = (t div 1000) / 10 - 30 °C

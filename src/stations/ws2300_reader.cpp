@@ -38,12 +38,36 @@ int Percent(std::size_t done, std::size_t total)
     return total == 0 ? 100 : static_cast<int>(done * 100 / total);
 }
 
+// The history's rain counter, oldest first, unwrapped and on the base of the
+// live total when there is one.
+std::vector<double> HistoryRainMm(std::span<const Ws2300LoggedRecord> newestFirst,
+                                  std::optional<double> liveRainTotalMm)
+{
+    std::vector<double> rain;
+    rain.reserve(newestFirst.size());
+    double wraps = 0.0;
+    for (auto logged = newestFirst.rbegin(); logged != newestFirst.rend(); ++logged) {
+        const double counter = logged->record.rainMm;
+        if (!rain.empty() && counter + wraps < rain.back() - kWs2300HistoryRainWrapMm / 2)
+            wraps += kWs2300HistoryRainWrapMm;
+        rain.push_back(counter + wraps);
+    }
+    if (liveRainTotalMm && !rain.empty()) {
+        const double offset = *liveRainTotalMm - rain.back();
+        for (double& total : rain)
+            total += offset;
+    }
+    return rain;
+}
+
 }  // namespace
 
 std::vector<THistoryData> Ws2300CatchUpRecords(std::span<const Ws2300LoggedRecord> newestFirst,
-                                               double pressureOffsetHpa, const ReaderSettings& settings)
+                                               double pressureOffsetHpa, const ReaderSettings& settings,
+                                               std::optional<double> liveRainTotalMm)
 {
     const Units& units = settings.units;
+    const std::vector<double> rainMm = HistoryRainMm(newestFirst, liveRainTotalMm);
     std::vector<THistoryData> records;
     records.reserve(newestFirst.size());
     std::optional<float> previousRain;
@@ -61,7 +85,7 @@ std::vector<THistoryData> Ws2300CatchUpRecords(std::span<const Ws2300LoggedRecor
         // The direction is a whole number of 22.5° points: halves go to the even degree.
         record.wind = THistoryData::Wind{speed, speed, static_cast<int>(std::nearbyint(fields.windDirectionDeg))};
 
-        const float rain = units.RainMMToUser(static_cast<float>(fields.rainMm));
+        const float rain = units.RainMMToUser(static_cast<float>(rainMm[records.size()]));
         const float rise = previousRain ? rain - *previousRain : 0.0f;
         previousRain = rain;
         const float ratePerHour =
@@ -211,7 +235,11 @@ std::vector<THistoryData> Ws2300Reader::downloadHistory(const std::stop_token& s
     const std::optional<std::vector<Ws2300LoggedRecord>> logged = downloadRecords(std::get<Ws2300HistoryDetails>(details), stop);
     if (!logged)
         return {};
-    return Ws2300CatchUpRecords(*logged, offsetHpa, m_settings);
+    debug("WS2300: Reading rain total");
+    const std::optional<double> rainTotalMm = readValue(kWs2300RainTotal, DecodeWs2300RainMm, stop);
+    if (!rainTotalMm && !logged->empty() && !stop.stop_requested())
+        m_programLog.LogMessage(QStringLiteral("WS2300: failed to read rain total, history rain kept on its own counter"));
+    return Ws2300CatchUpRecords(*logged, offsetHpa, m_settings, rainTotalMm);
 }
 
 std::optional<std::vector<Ws2300LoggedRecord>> Ws2300Reader::downloadRecords(const Ws2300HistoryDetails& details,

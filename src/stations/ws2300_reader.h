@@ -34,8 +34,16 @@ struct Ws2300LoggedRecord {
 // chill the records lack. The dew point is calibrated as a temperature,
 // since no handler calibrates it; with the wind chill calculated by the
 // program, a record offers it only between -50 and 70 in the configured unit.
+//
+// The history counts rain in a twelve-bit counter of its own, while the live
+// readings give the console's rain total: the counter is unwrapped and moved
+// onto the total's base (its newest record taken as the total read just after
+// the download), so that rain today neither jumps when the live readings take
+// over nor shows a wrap as a shower of negative rain. Without a total read,
+// the counter stays on its own base.
 [[nodiscard]] std::vector<THistoryData> Ws2300CatchUpRecords(std::span<const Ws2300LoggedRecord> newestFirst,
-                                                             double pressureOffsetHpa, const ReaderSettings& settings);
+                                                             double pressureOffsetHpa, const ReaderSettings& settings,
+                                                             std::optional<double> liveRainTotalMm = std::nullopt);
 
 // The La Crosse WS2300 reader (station type 6), on the thread manager's
 // "ws2300thread". The first turn opens the port, downloads the logger's

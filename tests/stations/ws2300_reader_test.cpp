@@ -79,6 +79,47 @@ TEST(Ws2300CatchUpRecords, OldestFirstInTheConfiguredUnitsWithWhatTheRecordsLack
     EXPECT_FALSE(calculated[1].windChill.has_value()) << "-55 °C is below what the program calculates from";
 }
 
+// The history's own rain counter joins the console's rain total: the live
+// readings carry on from the newest record without a jump, and the counter
+// running over its twelve bits is no negative shower.
+TEST(Ws2300CatchUpRecords, HistoryRainMovesOntoTheLiveTotalAndUnwraps)
+{
+    const TDateTime latest = EncodeDateTime(2026, 1, 16, 12, 0);
+    const auto download = [latest](std::initializer_list<double> oldestFirstRainMm) {
+        std::vector<Ws2300LoggedRecord> newestFirst;
+        int age = 0;
+        for (auto rain = std::rbegin(oldestFirstRainMm); rain != std::rend(oldestFirstRainMm); ++rain, ++age)
+            newestFirst.push_back({latest - age * 10 * kOneMinute, 10, {21.0, 5.0, 1001.0, 44, 80, *rain, 2.0, 22.5}});
+        return newestFirst;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Ws2300LoggedRecord> downloaded;
+        std::optional<double> liveTotalMm;
+        std::vector<float> totals;
+        std::vector<float> rates;
+    };
+    const double top = kWs2300HistoryRainWrapMm - 0.518;
+    const Case cases[] = {
+        {"on the live total's base", download({51.8, 52.318, 52.836}), 1203.5,
+         {1202.464f, 1202.982f, 1203.5f}, {0.0f, 3.108f, 3.108f}},
+        {"no total read: the counter's own base", download({51.8, 52.318}), std::nullopt, {51.8f, 52.318f},
+         {0.0f, 3.108f}},
+        {"the counter runs over", download({top, 0.0, 0.518}), 20.0, {18.964f, 19.482f, 20.0f},
+         {0.0f, 3.108f, 3.108f}},
+    };
+    ReaderSettings settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::vector<THistoryData> records = Ws2300CatchUpRecords(c.downloaded, 0.0, settings, c.liveTotalMm);
+        ASSERT_EQ(records.size(), c.totals.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_NEAR(records[i].rain->counter, c.totals[i], 2e-3) << i;
+            EXPECT_NEAR(records[i].rain->rate, c.rates[i], 2e-3) << i;
+        }
+    }
+}
+
 // The reader alone, handing its messages to handlers that record them, on
 // an engine of its own for the catch-up and the logs.
 class Ws2300ReaderTest : public LoggingTest {
