@@ -131,7 +131,9 @@ void AllTimeRecords::ReadAllTimeRecords()
 RecordEvent AllTimeRecords::NewRecord(int index, TDateTime time, float value)
 {
     setRecord(index, value, time);
-    WriteAllTimeRecords();
+    m_dirty = true;
+    if (!m_writesHeld)
+        flush();
     // The monthly total creeps up reading by reading; announcing each step
     // would keep the lamps flashing all month.
     bool signalled = true;
@@ -142,8 +144,15 @@ RecordEvent AllTimeRecords::NewRecord(int index, TDateTime time, float value)
     return RecordEvent{index, signalled};
 }
 
+void AllTimeRecords::flush()
+{
+    if (m_dirty)
+        WriteAllTimeRecords();
+}
+
 bool AllTimeRecords::WriteAllTimeRecords()
 {
+    m_dirty = false;
     const std::optional<QString> error = WriteFileAtomically(m_filePath, EncodeRecords(m_records));
     if (!error)
         return true;

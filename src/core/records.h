@@ -60,8 +60,14 @@ public:
     // position says, whatever index it carries. A note of anything wrong
     // with an existing file goes to the program log.
     void ReadAllTimeRecords();
-    // Stores the record and rewrites the file; what to announce.
+    // Stores the record and rewrites the file, or marks it for the next
+    // flush while writes are held; what to announce.
     [[nodiscard]] RecordEvent NewRecord(int index, TDateTime time, float value);
+    // A catch-up beats the early records again and again within seconds:
+    // while held, the file is rewritten only by flush(), which comes with
+    // every save of the today file, so the two stay in step.
+    void holdWrites(bool held) { m_writesHeld = held; }
+    void flush();
     // Rewrites the whole file through a temporary file, so that a power cut
     // leaves either the old or the new records. False when it failed (logged).
     bool WriteAllTimeRecords();
@@ -79,6 +85,8 @@ private:
     Diagnostics& m_diagnostics;
     std::array<TAllTimeRecord, kRecordCount> m_records{};
     bool m_monthlyRainAlerted = false;
+    bool m_writesHeld = false;
+    bool m_dirty = false;
 };
 
 }  // namespace brezmor

@@ -50,6 +50,9 @@ void WeatherCore::SaveTodayfile()
 {
     m_todayFileDirty = false;
     m_todayFiles.WriteTodayfile(m_conditions);
+    // Records held back by a catch-up are saved with the today file, so that
+    // a restart resuming from its last update time has lost neither.
+    m_records.flush();
 }
 
 void WeatherCore::newRecord(int index, TDateTime time, float value)

@@ -43,6 +43,7 @@ void HistoryCatchUp::prepare(std::vector<THistoryData> records)
     m_core.setCatchUpRunning(true);
     m_todayFileWrites = m_core.todayFileWrites();
     m_core.setTodayFileWrites(TodayFileWrites::DayEndAndClose);
+    m_core.records().holdWrites(true);
     Q_EMIT m_core.hub().catchUpStarted();
     m_next = 0;
     m_rolloverDone = false;
@@ -163,6 +164,8 @@ void HistoryCatchUp::complete()
     m_core.setCatchUpRunning(false);
     m_core.setTodayFileWrites(m_todayFileWrites);
     m_core.flushTodayfile();
+    m_core.records().holdWrites(false);
+    m_core.records().flush();
     m_core.conditions().noOutdoorTempYet = true;
     log(QStringLiteral("History catch-up complete"));
     Q_EMIT m_core.hub().catchUpFinished();

@@ -96,8 +96,9 @@ TEST(GraphsReplay, ALoadAfterAReplayGivesThePointsTheMinuteClockPlotted)
             for (std::size_t p = 0; p < loaded.size(); ++p) {
                 ASSERT_NEAR(loaded[p].time, plotted[i][p].time, 1.0 / kSecondsPerDay) << "point " << p;
                 ASSERT_NEAR(loaded[p].value, plotted[i][p].value, 0.051) << "point " << p;
-                if (p > 0)
+                if (p > 0) {
                     ASSERT_GT(loaded[p].time, loaded[p - 1].time) << "in order, point " << p;
+                }
             }
         }
         program.FormClose();

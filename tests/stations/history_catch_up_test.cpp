@@ -5,6 +5,10 @@
 #include "logging/logging_fixture.h"
 #include "support/run_events.h"
 
+#include <QFile>
+
+#include <set>
+
 
 namespace brezmor {
 namespace {
@@ -148,6 +152,35 @@ TEST_F(HistoryCatchUpTest, RunsInSlicesOnTheEventLoop)
     // once per record, and the last one holds the last record's time.
     EXPECT_EQ(programLogLines().filter(QStringLiteral("Writing todayfile")).size(), 3);
     EXPECT_TRUE(programLogLines().filter(QStringLiteral("Writing todayfile")).back().contains(QStringLiteral("10:50")));
+}
+
+// Every record of a warming morning is a new all-time high, but the records
+// file is replaced with the today file, once a slice, so that a restart that
+// resumes from the today file's last update has lost neither; the last one
+// holds the warmest.
+TEST_F(HistoryCatchUpTest, RecordsBeatenDuringACatchUpAreSavedWithTheTodayFile)
+{
+    std::vector<THistoryData> warming = Records(EncodeDateTime(2026, 1, 16, 9, 0), 12);
+    for (std::size_t i = 0; i < warming.size(); ++i)
+        warming[i].outdoorTemp = 20.0f + static_cast<float>(i);
+    const QString recordsFile = dataPath(QStringLiteral("alltime.rec"));
+    const auto onDisk = [&recordsFile] {
+        QFile file(recordsFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    std::set<QByteArray> seen;
+    QObject::connect(&core().hub(), &EngineHub::catchUpProgress, [&](int) { seen.insert(onDisk()); });
+
+    HistoryCatchUp catchUp = makeCatchUp();
+    catchUp.start(std::move(warming), 5);
+    RunEventsUntil([&] { return !catchUp.running(); });
+    seen.insert(onDisk());
+
+    EXPECT_LE(seen.size(), 4u) << "the file as it was, and once after each of three slices";
+    EXPECT_FLOAT_EQ(core().records().record(HighTempRecord).value, 31.0f);
+    AllTimeRecords reread(recordsFile, m_clock, *m_diagnostics);
+    reread.ReadAllTimeRecords();
+    EXPECT_FLOAT_EQ(reread.record(HighTempRecord).value, 31.0f);
 }
 
 }  // namespace

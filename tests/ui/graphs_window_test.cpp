@@ -204,8 +204,9 @@ TEST(GraphChartImage, ARenderedChartHasTheRequestedSizeAndIsNotBlank)
             }
         EXPECT_GT(colours.size(), 20u) << "more than a background";
         EXPECT_GT(red, size.width() / 2) << "the temperature line is drawn in its colour";
-        if (size == QSize(750, 300))
+        if (size == QSize(750, 300)) {
             EXPECT_TRUE(image.save(ScreenshotPath(QStringLiteral("chart-750x300.png"))));
+        }
     }
 }
 
