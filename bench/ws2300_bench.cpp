@@ -61,8 +61,8 @@ void SetStandingRecords(AllTimeRecords& records)
 // The replay of a whole logger once downloaded: each record through the
 // handlers, its data-log line appended, the trends, and the rollover at
 // midnight, into a fresh program folder each time. With argument 0 the
-// folder is new, so nearly every record sets an all-time record and
-// replaces alltime.rec (135 times); with 1 the records stand, as after the
+// folder is new, so nearly every record sets an all-time record (135 of
+// them, saved with the today file); with 1 the records stand, as after the
 // first days of use.
 void BM_Ws2300CatchUpOfAFullLogger(benchmark::State& state)
 {
