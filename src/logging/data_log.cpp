@@ -350,13 +350,44 @@ void DataLog::WriteDataLogLine(TDateTime lineTime)
     DataLineWriter writer(m_core.units());
     for (int column = 0; column < kDataLogColumnCount; ++column)
         AppendDataLogField(writer, static_cast<DataLogColumn>(column), lineTime, m_core.conditions());
-    writeLine(DataLogFileName(lineTime), writer.line());
+    const QString path = DataLogFileName(lineTime);
+    writeLine(path, writer.line());
+    if (const auto known = m_lastLineTimes.find(path); known != m_lastLineTimes.end())
+        known->second = lineTime;
 
     if (m_core.settings().boolean(Setting::SpecialLog))
         writeSpecialLogLine(lineTime);
 
     m_core.conditions().lastUpdateTime = lineTime;
     m_core.WriteTodayfile();
+}
+
+void DataLog::WriteDataLogLineOnce(TDateTime lineTime)
+{
+    const std::optional<TDateTime> last = lastLineTime(DataLogFileName(lineTime));
+    // Line times are whole minutes; half a minute keeps a rounding from
+    // counting as a different line.
+    if (!last || lineTime > *last + kOneMinute / 2) {
+        WriteDataLogLine(lineTime);
+        return;
+    }
+    m_core.diagnostics().program.LogMessage(QStringLiteral("Data log already has the line for ")
+                                            + DateTimeLogText(lineTime, m_core.units().regional()));
+    m_core.conditions().lastUpdateTime = lineTime;
+    m_core.WriteTodayfile();
+}
+
+std::optional<TDateTime> DataLog::lastLineTime(const QString& path)
+{
+    const auto known = m_lastLineTimes.find(path);
+    if (known != m_lastLineTimes.end())
+        return known->second;
+    const QString text = LastDataLine(path);
+    std::optional<TDateTime> time;
+    if (!text.isEmpty())
+        time = DataLine(text, 0, m_core.units().regional()).dateTime();
+    m_lastLineTimes.emplace(path, time);
+    return time;
 }
 
 void DataLog::writeSpecialLogLine(TDateTime lineTime)

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace brezmor {
@@ -184,7 +185,18 @@ public:
     // program and error logs; the rest still runs.
     void WriteDataLogLine(TDateTime lineTime);
 
+    // For a catch-up: as WriteDataLogLine, but a line the month's file already
+    // holds (its last line is as late or later) is not written twice. The
+    // today file is saved once a slice of records, so a catch-up resumed after
+    // a crash goes again over records whose lines were written.
+    void WriteDataLogLineOnce(TDateTime lineTime);
+
 private:
+    // The time of the last line of a month's file, read once and then kept
+    // up to date by this writer; nothing when the file is empty or its last
+    // line unreadable.
+    [[nodiscard]] std::optional<TDateTime> lastLineTime(const QString& path);
+
     void writeSpecialLogLine(TDateTime lineTime);
     // Appends one line; a file that cannot be written is noted in the debug
     // log every time, and said in the program and error logs once.
@@ -192,6 +204,7 @@ private:
 
     WeatherCore& m_core;
     QString m_dataFolder;
+    std::map<QString, std::optional<TDateTime>> m_lastLineTimes;
 };
 
 }  // namespace brezmor

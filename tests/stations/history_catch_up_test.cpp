@@ -1,5 +1,6 @@
 #include "stations/history_catch_up.h"
 
+#include "core/text_format.h"
 #include "logging/data_log.h"
 #include "logging/day_rollover.h"
 #include "logging/logging_fixture.h"
@@ -152,6 +153,32 @@ TEST_F(HistoryCatchUpTest, RunsInSlicesOnTheEventLoop)
     // once per record, and the last one holds the last record's time.
     EXPECT_EQ(programLogLines().filter(QStringLiteral("Writing todayfile")).size(), 3);
     EXPECT_TRUE(programLogLines().filter(QStringLiteral("Writing todayfile")).back().contains(QStringLiteral("10:50")));
+}
+
+// A crash after a slice's lines were written but before its today file was
+// saved: the catch-up after the restart goes over those records again, for
+// the day's extremes, but the data log keeps one line a record.
+TEST_F(HistoryCatchUpTest, ACatchUpResumedAfterACrashWritesNoLineTwice)
+{
+    const TDateTime first = EncodeDateTime(2026, 1, 16, 9, 0);
+    conditions().lastUpdateTime = first - 10 * kOneMinute;
+    {
+        HistoryCatchUp crashed = makeCatchUp();
+        crashed.runToEnd(Records(first, 5));
+    }
+    conditions().lastUpdateTime = first - 10 * kOneMinute;
+
+    DataLog restartedLog(core(), dataFolder());
+    HistoryCatchUp resumed(core(), restartedLog, *m_rollover, QStringLiteral("EWUSB"), [] {});
+    resumed.runToEnd(Records(first, 12));
+
+    const QStringList lines = dataFileLines(QStringLiteral("Jan26log.txt"));
+    ASSERT_EQ(lines.size(), 12);
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].contains(FormatDateTime(u"hh:nn", first + i * 10 * kOneMinute, m_regional)))
+            << lines[i].toStdString();
+    EXPECT_EQ(programLogLines().filter(QStringLiteral("Data log already has the line for ")).size(), 5);
+    EXPECT_EQ(conditions().lastUpdateTime, first + 11 * 10 * kOneMinute);
 }
 
 // Every record of a warming morning is a new all-time high, but the records
