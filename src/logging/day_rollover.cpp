@@ -16,7 +16,7 @@ namespace brezmor {
 namespace {
 
 // A clock put a year or more ahead by a failing clock battery would
-// otherwise fill the day file with empty days.
+// otherwise run a rollover for each of its empty days.
 constexpr qint64 kMostDaysWithoutReadings = 31;
 
 // The moment a log day starts: its rollover hour, 9 standard time (10 on
@@ -50,15 +50,18 @@ void DayRollover::rollOverTo(TDateTime now)
         QDate day = lastDay.addDays(2);
         if (day.daysTo(today) >= kMostDaysWithoutReadings) {
             const RegionalSettings& regional = m_core.units().regional();
-            logMessage(QStringLiteral("The clock moved on %1 days; the days from %2 to %3 saw no reading and get no "
-                                      "summary line")
+            logMessage(QStringLiteral("The clock moved on %1 days; the days from %2 to %3 saw no reading and are "
+                                      "not rolled over one by one")
                            .arg(lastDay.daysTo(today))
                            .arg(ShortDateText(lastDay.addDays(1), regional), ShortDateText(today.addDays(-2), regional)));
             day = today;
         }
+        // The days that passed while nothing ran get no summary line: their
+        // starting extremes (-500, 999) would spoil the month's and year's
+        // figures, as for an empty day a catch-up starts on.
         for (; day <= today; day = day.addDays(1)) {
             startDayWithoutReadings();
-            DayReset(LogDayStart(day, setting, clock));
+            DayReset(LogDayStart(day, setting, clock), DaySummary::Skip);
         }
     }
     m_lastSeen = now;

@@ -54,7 +54,7 @@ public:
     // the clock was seen and `now`, each at its own rollover moment: once at
     // the rollover hour of a running program, and once per day crossed after
     // the computer slept or the process was stopped across the rollover. The
-    // days in between saw no reading and are summarised as such.
+    // days in between saw no reading and get no summary line.
     void rollOverTo(TDateTime now);
     // Appends the summary line of the day ending at `resetTime` and raises
     // the finished day on the hub, even when the line could not be written.

@@ -102,6 +102,10 @@ void LoadDailyCharts(WeatherCore& core, const QString& dataFolder, GraphSeriesSe
         const std::optional<float> rain = number(line, DayfileColumn::RainToday);
         if (!date.isValid() || !low || !high || !average || !rain)
             return LineUse::Unreadable;
+        // A day the station gave nothing keeps its starting extremes, a high
+        // of -500 below a low of 999, which would squash every other day.
+        if (*high < *low)
+            return LineUse::Used;
         series.addDay(ToDateTime(date), *low, *high, *average, *rain);
         return LineUse::Used;
     });

@@ -178,6 +178,8 @@ TEST_F(RecentGraphDataTest, TheDailyChartsKeepTheLast31DaysOfTheSummaryFile)
         if (day == 35)
             dayfile += "26/03/26,10.0,180,12:00,bad\r\n";
     }
+    // A day the station gave nothing: its starting extremes are no day to chart.
+    dayfile += "01/04/26,0.0,0,00:00,999.0,00:00,-500.0,00:00,9999.0,00:00,0.0,00:00,0.0,00:00,0.0,0.0,0.0\r\n";
     writeDataFile(QStringLiteral("dayfile.txt"), dayfile);
 
     LoadRecentGraphData(core(), dataFolder(), m_graphs);

@@ -130,13 +130,14 @@ TEST_F(TimedWorkTest, AClockThatJumpsOverTheRolloverRollsEachDayCrossedOnce)
         {"closed at 8:30, opened at 10:15 with a 9 am day", 9, EncodeDateTime(2026, 1, 15, 8, 30),
          EncodeDateTime(2026, 1, 15, 10, 15), {"14/01/26"}, {"15/01/2026 09:00:00"}},
         {"stopped at 23:50, resumed at 02:10 two days later", 0, EncodeDateTime(2026, 1, 15, 23, 50),
-         EncodeDateTime(2026, 1, 17, 2, 10), {"15/01/26", "16/01/26"}, {"16/01/2026 00:00:00", "17/01/2026 00:00:00"}},
+         EncodeDateTime(2026, 1, 17, 2, 10), {"15/01/26"}, {"16/01/2026 00:00:00", "17/01/2026 00:00:00"}},
         {"asleep for exactly a day", 0, EncodeDateTime(2026, 1, 15, 10, 15), EncodeDateTime(2026, 1, 16, 10, 15),
          {"15/01/26"}, {"16/01/2026 00:00:00"}},
         {"summer time: the 9 am day starts at 10", 9, EncodeDateTime(2026, 7, 15, 9, 30),
          EncodeDateTime(2026, 7, 15, 11, 5), {"14/07/26"}, {"15/07/2026 10:00:00"}},
-        {"six weeks away: the empty days after a month are not summarised", 0, EncodeDateTime(2026, 1, 15, 23, 50),
-         EncodeDateTime(2026, 2, 25, 2, 10), {"15/01/26", "24/02/26"}, {"16/01/2026 00:00:00", "25/02/2026 00:00:00"}},
+        {"six weeks away: the empty days after a month are not rolled one by one", 0,
+         EncodeDateTime(2026, 1, 15, 23, 50), EncodeDateTime(2026, 2, 25, 2, 10), {"15/01/26"},
+         {"16/01/2026 00:00:00", "25/02/2026 00:00:00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -165,7 +166,10 @@ TEST_F(TimedWorkTest, AClockThatJumpsOverTheRolloverRollsEachDayCrossedOnce)
     }
 }
 
-TEST_F(TimedWorkTest, ADaySleptThroughIsSummarisedAsADayWithoutReadings)
+// A day slept through has no summary line, whose starting extremes would
+// spoil the month's means; it is still rolled over, so yesterday's rain is
+// that empty day's nothing.
+TEST_F(TimedWorkTest, ADaySleptThroughGetsNoSummaryLine)
 {
     startAt(EncodeDateTime(2026, 1, 15, 23, 40));
     readings();
@@ -173,10 +177,9 @@ TEST_F(TimedWorkTest, ADaySleptThroughIsSummarisedAsADayWithoutReadings)
     m_clock.setNow(EncodeDateTime(2026, 1, 17, 2, 10));
     m_minuteClock->tick();
     const QStringList summary = dataFileLines(QStringLiteral("dayfile.txt"));
-    ASSERT_EQ(summary.size(), 2);
+    ASSERT_EQ(summary.size(), 1);
     EXPECT_EQ(summary[0].section(u',', 6, 6), QStringLiteral("8.0")) << "the 15th had its readings";
-    EXPECT_EQ(summary[1],
-              QStringLiteral("16/01/26,0.0,0,00:00,999.0,00:00,-500.0,00:00,9999.0,00:00,0.0,00:00,0.0,00:00,0.0,0.0,0.0"));
+    EXPECT_FLOAT_EQ(conditions().rainYesterday, 0.0f);
 }
 
 TEST(TimedWorkTable, DataLogMinutesByInterval)
