@@ -44,16 +44,6 @@ Desktop::Desktop(Program& program, const Clock& clock)
     ProvideDefaultAlarmSound(program.programFolder());
     Diagnostics& diagnostics = program.diagnostics();
     WeatherCore& core = program.core();
-    Settings& settings = program.settings();
-    // A colour chosen in a chart's menu is kept at once.
-    const StoreGraphColour storeColour = [&settings, &diagnostics](Setting setting, int colour) {
-        settings.setInteger(setting, colour);
-        QString error;
-        if (!settings.save(&error))
-            diagnostics.program.LogMessage(QStringLiteral("Error saving settings: ") + error);
-    };
-    m_graphs = std::make_unique<GraphsWindow>(program.graphs(), program.hub(), clock, program.view().units(),
-                                              GraphOptions::from(settings), storeColour);
     DesktopActions actions{
         [&core](AlarmCaption caption) { core.acknowledgeAlarms(caption); },
         [&diagnostics] { diagnostics.errors.acknowledge(); },
@@ -66,8 +56,9 @@ Desktop::Desktop(Program& program, const Clock& clock)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(page));
         },
         [this] {
-            m_graphs->show();
-            m_graphs->raise();
+            GraphsWindow& window = graphsWindow();
+            window.show();
+            window.raise();
         },
         [this] {
             SelectAGraphWindow& window = selectAGraphWindow();
@@ -80,6 +71,24 @@ Desktop::Desktop(Program& program, const Clock& clock)
 }
 
 Desktop::~Desktop() = default;
+
+GraphsWindow& Desktop::graphsWindow()
+{
+    if (!m_graphs) {
+        Settings& settings = m_program.settings();
+        Diagnostics& diagnostics = m_program.diagnostics();
+        // A colour chosen in a chart's menu is kept at once.
+        const StoreGraphColour storeColour = [&settings, &diagnostics](Setting setting, int colour) {
+            settings.setInteger(setting, colour);
+            QString error;
+            if (!settings.save(&error))
+                diagnostics.program.LogMessage(QStringLiteral("Error saving settings: ") + error);
+        };
+        m_graphs = std::make_unique<GraphsWindow>(m_program.graphs(), m_program.hub(), m_clock,
+                                                  m_program.view().units(), GraphOptions::from(settings), storeColour);
+    }
+    return *m_graphs;
+}
 
 SelectAGraphWindow& Desktop::selectAGraphWindow()
 {

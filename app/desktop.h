@@ -24,15 +24,16 @@ public:
     Desktop& operator=(const Desktop&) = delete;
 
     [[nodiscard]] MainWindow& window() { return *m_window; }
-    [[nodiscard]] GraphsWindow& graphsWindow() { return *m_graphs; }
-    // Made when first asked for.
+    // Made when first asked for: twenty charts cost memory and start-up
+    // time that a station running unwatched need not pay.
+    [[nodiscard]] GraphsWindow& graphsWindow();
     [[nodiscard]] SelectAGraphWindow& selectAGraphWindow();
 
 private:
     Program& m_program;
     const Clock& m_clock;
     std::unique_ptr<SoundPlayer> m_sound;
-    // Made before the main window, whose menu shows it, and gone after it.
+    // Declared before the main window, whose menu shows it, so gone after it.
     std::unique_ptr<GraphsWindow> m_graphs;
     std::unique_ptr<SelectAGraphWindow> m_selectAGraph;
     std::unique_ptr<MainWindow> m_window;
