@@ -362,12 +362,13 @@ void DataLog::WriteDataLogLine(TDateTime lineTime)
     m_core.WriteTodayfile();
 }
 
-void DataLog::WriteDataLogLineOnce(TDateTime lineTime)
+void DataLog::WriteDataLogLineOnce(TDateTime lineTime, TDateTime newestRecord)
 {
     const std::optional<TDateTime> last = lastLineTime(DataLogFileName(lineTime));
     // Line times are whole minutes; half a minute keeps a rounding from
     // counting as a different line.
-    if (!last || lineTime > *last + kOneMinute / 2) {
+    const TDateTime slack = kOneMinute / 2;
+    if (!last || lineTime > *last + slack || *last > newestRecord + slack) {
         WriteDataLogLine(lineTime);
         return;
     }

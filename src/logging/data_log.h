@@ -185,11 +185,14 @@ public:
     // program and error logs; the rest still runs.
     void WriteDataLogLine(TDateTime lineTime);
 
-    // For a catch-up: as WriteDataLogLine, but a line the month's file already
-    // holds (its last line is as late or later) is not written twice. The
-    // today file is saved once a slice of records, so a catch-up resumed after
-    // a crash goes again over records whose lines were written.
-    void WriteDataLogLineOnce(TDateTime lineTime);
+    // For a catch-up whose newest record is at `newestRecord`: as
+    // WriteDataLogLine, but a line the month's file already holds (its last
+    // line is as late or later) is not written twice. The today file is saved
+    // once a slice of records, so a catch-up resumed after a crash goes again
+    // over records whose lines were written. A last line later than the
+    // catch-up's newest record came from no catch-up (a clock set wrong for a
+    // while) and holds nothing back.
+    void WriteDataLogLineOnce(TDateTime lineTime, TDateTime newestRecord);
 
 private:
     // The time of the last line of a month's file, read once and then kept

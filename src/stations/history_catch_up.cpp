@@ -150,7 +150,7 @@ void HistoryCatchUp::replay(const THistoryData& record)
         core.DoPressure(*record.pressure, time);
 
     core.addWindRun(record.intervalMinutes);
-    m_dataLog.WriteDataLogLineOnce(time);
+    m_dataLog.WriteDataLogLineOnce(time, m_records.back().time);
     core.sampleTrends(time);
     core.DoStatusPanel();
 }

@@ -181,6 +181,26 @@ TEST_F(HistoryCatchUpTest, ACatchUpResumedAfterACrashWritesNoLineTwice)
     EXPECT_EQ(conditions().lastUpdateTime, first + 11 * 10 * kOneMinute);
 }
 
+// A line later than the whole catch-up was written by no catch-up but by a
+// clock set ahead for a while: it holds back none of the catch-up's lines.
+TEST_F(HistoryCatchUpTest, ALineFromAClockSetAheadHoldsBackNoLine)
+{
+    const TDateTime first = EncodeDateTime(2026, 1, 16, 9, 0);
+    conditions().lastUpdateTime = first - 10 * kOneMinute;
+    {
+        HistoryCatchUp ahead = makeCatchUp();
+        ahead.runToEnd(Records(EncodeDateTime(2026, 1, 16, 23, 0), 1));
+    }
+    conditions().lastUpdateTime = first - 10 * kOneMinute;
+
+    DataLog restartedLog(core(), dataFolder());
+    HistoryCatchUp resumed(core(), restartedLog, *m_rollover, QStringLiteral("EWUSB"), [] {});
+    resumed.runToEnd(Records(first, 12));
+
+    EXPECT_EQ(dataFileLines(QStringLiteral("Jan26log.txt")).size(), 13);
+    EXPECT_TRUE(programLogLines().filter(QStringLiteral("Data log already has the line for ")).isEmpty());
+}
+
 // Every record of a warming morning is a new all-time high, but the records
 // file is replaced with the today file, once a slice, so that a restart that
 // resumes from the today file's last update has lost neither; the last one
