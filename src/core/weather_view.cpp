@@ -76,10 +76,11 @@ const WindHistory& WeatherView::windHistory() const
     return m_core.windHistory();
 }
 
-float WeatherView::humidex() const
+QString WeatherView::humidexText() const
 {
     const CurrentConditions& c = conditions();
-    return static_cast<float>(Humidex(c.outdoorHumidity, units().UserTempToC(c.outdoorTemp)));
+    const double humidex = Humidex(c.outdoorHumidity, units().UserTempToC(c.outdoorTemp));
+    return FormatSignificant(static_cast<float>(humidex), 5, 1, units().regional().decimalSeparator);
 }
 
 QString WeatherView::recordValueText(int index) const

@@ -63,8 +63,9 @@ public:
     // fields.
     // The wind-rose entries in storage order, 0 to roseFill inclusive.
     [[nodiscard]] const WindHistory& windHistory() const;
-    // Humidex of the outdoor temperature and humidity, on the °C scale.
-    [[nodiscard]] float humidex() const;
+    // Humidex of the outdoor temperature and humidity, on the °C scale, with
+    // the regional decimal separator.
+    [[nodiscard]] QString humidexText() const;
     // A record's value in the units of its kind, as the records window shows it.
     [[nodiscard]] QString recordValueText(int index) const;
     // [Station] LocDesc, LatTxt and LonTxt (spaces already "&nbsp;").

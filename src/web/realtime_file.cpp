@@ -60,7 +60,7 @@ QByteArray RealtimeLine(const TagContext& context)
         context.build,
         point(Display::WindGust),
         point(Display::HeatIndex),
-        FormatSignificant(view.humidex(), 5, 1, u'.'),
+        DecimalPoint(view.humidexText()),
         point(Display::UvIndex),
         point(Display::Evapotranspiration),
         shown(Display::SolarRadiation),

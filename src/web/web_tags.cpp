@@ -86,11 +86,6 @@ QString CloudBaseText(const TagContext& c)
     return c.view.displayText(D::CloudBase) + HeightUnitText(c, QStringLiteral(" "));
 }
 
-QString HumidexText(const TagContext& c)
-{
-    return FormatSignificant(c.view.humidex(), 5, 1, Regional(c).decimalSeparator);
-}
-
 QString ForecastText(const TagContext& c)
 {
     return c.view.conditions().forecast;
@@ -234,7 +229,7 @@ const WebTag kTags[] = {
     {"temptrendtext", TempTrendText, T},
     {"heatindex", Shown<D::HeatIndex>, N},
     {"hum", Shown<D::OutdoorHumidity>, N},
-    {"humidex", HumidexText, N},
+    {"humidex", [](const TagContext& c) { return c.view.humidexText(); }, N},
     {"dew", Shown<D::DewPoint>, N},
     {"wchill", Shown<D::WindChill>, N},
     {"cloudbase", CloudBaseText, T},
