@@ -75,17 +75,14 @@ Desktop::~Desktop() = default;
 GraphsWindow& Desktop::graphsWindow()
 {
     if (!m_graphs) {
-        Settings& settings = m_program.settings();
-        Diagnostics& diagnostics = m_program.diagnostics();
         // A colour chosen in a chart's menu is kept at once.
-        const StoreGraphColour storeColour = [&settings, &diagnostics](Setting setting, int colour) {
-            settings.setInteger(setting, colour);
-            QString error;
-            if (!settings.save(&error))
-                diagnostics.program.LogMessage(QStringLiteral("Error saving settings: ") + error);
+        const StoreGraphColour storeColour = [&program = m_program](Setting setting, int colour) {
+            program.settings().setInteger(setting, colour);
+            program.saveSettings();
         };
         m_graphs = std::make_unique<GraphsWindow>(m_program.graphs(), m_program.hub(), m_clock,
-                                                  m_program.view().units(), GraphOptions::from(settings), storeColour);
+                                                  m_program.view().units(), GraphOptions::from(m_program.settings()),
+                                                  storeColour);
     }
     return *m_graphs;
 }

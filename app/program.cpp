@@ -319,6 +319,11 @@ void Program::FormClose()
     m_services.reset();
     m_diagnostics->debug.flush();
     m_core->SaveTodayfile();
+    saveSettings();
+}
+
+void Program::saveSettings()
+{
     QString error;
     if (!m_settings->save(&error))
         m_diagnostics->program.LogMessage(QStringLiteral("Error saving settings: ") + error);

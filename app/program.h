@@ -76,6 +76,8 @@ public:
     // Stops every source of timed work, then writes the today file and the
     // settings. Safe to call twice.
     void FormClose();
+    // Writes the settings file; a failure goes to the program log.
+    void saveSettings();
 
     // Keeps the last ten backup folders and copies the data files into a new one.
     void BackupDataFiles();
