@@ -357,7 +357,11 @@ void DataLog::WriteDataLogLine(TDateTime lineTime)
 
     if (m_core.settings().boolean(Setting::SpecialLog))
         writeSpecialLogLine(lineTime);
+    markLogged(lineTime);
+}
 
+void DataLog::markLogged(TDateTime lineTime)
+{
     m_core.conditions().lastUpdateTime = lineTime;
     m_core.WriteTodayfile();
 }
@@ -374,8 +378,7 @@ void DataLog::WriteDataLogLineOnce(TDateTime lineTime, TDateTime newestRecord)
     }
     m_core.diagnostics().program.LogMessage(QStringLiteral("Data log already has the line for ")
                                             + DateTimeLogText(lineTime, m_core.units().regional()));
-    m_core.conditions().lastUpdateTime = lineTime;
-    m_core.WriteTodayfile();
+    markLogged(lineTime);
 }
 
 std::optional<TDateTime> DataLog::lastLineTime(const QString& path)

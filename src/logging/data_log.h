@@ -195,6 +195,8 @@ public:
     void WriteDataLogLineOnce(TDateTime lineTime, TDateTime newestRecord);
 
 private:
+    // The line time becomes the last data-log time, kept in the today file.
+    void markLogged(TDateTime lineTime);
     // The time of the last line of a month's file, read once and then kept
     // up to date by this writer; nothing when the file is empty or its last
     // line unreadable.
