@@ -295,8 +295,6 @@ void Program::armPublishingTimers()
     const int realtimeMs = s.integer(Setting::RealtimeInterval);
     arm(m_publishing.realtime, s.boolean(Setting::EnableRealtime),
         realtimeMs > 0 ? std::optional<int>(realtimeMs) : std::nullopt);
-    if (m_web)
-        m_web->setRealtimeEnabled(s.boolean(Setting::EnableRealtime));
     if (m_services)
         m_services->apply(ServiceSettings::from(s));
 }

@@ -17,8 +17,8 @@ WebPublisher::WebPublisher(WebContext context) : m_context(std::move(context))
 void WebPublisher::attach(QTimer& web, QTimer& realtime)
 {
     connect(&web, &QTimer::timeout, this, [this] { DoHTMLFiles(); });
-    connect(&realtime, &QTimer::timeout, this, [this] {
-        if (m_realtimeEnabled)
+    connect(&realtime, &QTimer::timeout, this, [this, &realtime] {
+        if (realtime.isActive())
             writeRealtimeFile();
     });
 }

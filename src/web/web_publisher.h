@@ -41,9 +41,9 @@ public:
     // before the first cycle.
     explicit WebPublisher(WebContext context);
 
+    // The realtime timer runs only while [FTP site] EnableRealtime is on; a
+    // tick of a stopped timer writes nothing.
     void attach(QTimer& web, QTimer& realtime);
-    // [FTP site] EnableRealtime: while off, a realtime tick writes nothing.
-    void setRealtimeEnabled(bool enabled) { m_realtimeEnabled = enabled; }
 
     // The page making of a web cycle: the six pages from their templates
     // (ours put back where one is missing). An upload follows only what
@@ -61,7 +61,6 @@ private:
     void reportInstallProblems(const QStringList& problems);
 
     WebContext m_context;
-    bool m_realtimeEnabled = false;
 };
 
 }  // namespace brezmor
